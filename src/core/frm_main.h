@@ -1,0 +1,100 @@
+// frmMain: the main window model, owner of the station's shared values.
+//
+// Its controls are StationState: satellite name, angles, tracking and radio frequencies
+// (MHz texts), modes, the selected radios, the master and tracking choices, the manual
+// tuning controls, the signal-strength bar, the rotor frame and the raw link text. Every
+// subsystem reads and writes them live; writing `Satellite`, `DownlinkIndex` or
+// `UplinkIndex` runs that control's change handler inside the writer. The four timers
+// drive all periodic work. Key preview: onKey receives every key press first.
+#pragma once
+
+#include <functional>
+
+#include "core/timer.h"
+#include "core/window_model.h"
+
+namespace vexo::core {
+
+inline constexpr const char* kMainCaption = "Vexo DDE Client V.4.3";
+inline constexpr const char* kSinglePassCaption = "VexoDDE (SINGLE PASS)";
+inline constexpr Colour kGrey{128, 128, 128};
+inline constexpr Colour kBlue{0, 0, 255};
+
+// Option-button groups of the main window.
+inline constexpr int kTrackingGroup = 1;
+
+class FrmMain : public Window {
+ public:
+  FrmMain(platform::EventLoop& loop, const platform::Clock& clock);
+
+  // StationState
+  Control& Satellite;
+  Control& Azimuth;
+  Control& Elevation;
+  Control& UplinkDDEFreq;
+  Control& DownlinkDDEFreq;
+  Control& UplinkMode;
+  Control& DownlinkMode;
+  Control& UplinkFreq;
+  Control& DownlinkFreq;
+  Control& UplinkIndex;
+  Control& DownlinkIndex;
+  Control& RotorAuto;
+  Control& SliderUplink;
+  Control& SliderDownlink;
+  Control& TrackRev;
+  Control& TrackDir;
+  Control& Slider;
+  Control& Minus10KHzButton;
+  Control& Plus10KHzButton;
+  Control& DownlinkRSSI;
+  Control& UpdateRotorButton;
+  Control& UpdateRadioButton;
+  Control& Frame1;
+  Control& Frame2;
+  Control& DDELabel;
+  Control& AzRaw;
+
+  // Menus
+  Control& MenuClose;
+  Control& MenuSettings;
+  Control& MenuSettingsRotor;
+  Control& MenuSettingsRadio;
+  Control& MenuSettingsDdeLink;
+  Control& MenuHelp;
+  Control& MenuHelpFile;
+  Control& MenuHelpFileSpanish;
+  Control& MenuHelpAbout;
+
+  // Timers
+  Timer DDEPollTimer;
+  Timer RadioControlLoopTimer;
+  Timer RadioTimer;
+  Timer SliderTimer;
+
+  // Key preview: (key code, shift state) of every key pressed while the window has focus.
+  // Key codes are the classic virtual-key numbers (Space 32, Left 37, Right 39, ...).
+  bool KeyPreview = true;
+  std::function<void(int keyCode, int shift)> onKeyDown;
+  void keyDown(int keyCode, int shift) {
+    if (onKeyDown) onKeyDown(keyCode, shift);
+  }
+
+  // Close box / window close by the operator; wired to shut-down.
+  std::function<void()> onClose;
+};
+
+// frmAbout1: the about box.
+class FrmAbout : public Window {
+ public:
+  FrmAbout();
+  Control& Title;
+  Control& Version;
+  Control& Description;
+  Control& OKButton;
+};
+
+inline constexpr int kVersionMajor = 4, kVersionMinor = 3, kVersionRevision = 2;
+inline constexpr const char* kAppTitle = "Vexo DDE Client";
+
+}  // namespace vexo::core

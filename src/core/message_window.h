@@ -1,0 +1,40 @@
+// frmMessage: the operator message window.
+//
+// One small modeless window that shows a failure and closes itself 10 s later. While its
+// MessageTimer runs, every further ShowMessage is dropped (one message per 10 s), even when
+// the operator has already dismissed the first. "OK" and "Cancel" set the answer and hide it.
+// The shut-down TrakBox wait shows it directly (showDirect) and reads the answer.
+#pragma once
+
+#include <string>
+
+#include "core/timer.h"
+#include "core/window_model.h"
+#include "platform/desktop.h"
+
+namespace vexo::core {
+
+class FrmMessage : public Window {
+ public:
+  FrmMessage(platform::EventLoop& loop, const platform::Clock& clock, platform::Desktop& desktop);
+
+  // Shows `text` (carriage returns break lines) unless a message is within its 10 s.
+  // `timeout` is accepted and not used: every message closes after 10 s.
+  void ShowMessage(const std::string& text, double timeout);
+  // Shows without the timer and without clearing the answer (shut-down TrakBox wait).
+  void showDirect(const std::string& text);
+  // Window load: clears the answer.
+  void load();
+  const std::string& answer() const { return answer_; }
+
+  Control& Label1;
+  Control& OKButton;
+  Control& CancelButton;
+  Timer MessageTimer;
+
+ private:
+  platform::Desktop& desktop_;
+  std::string answer_;
+};
+
+}  // namespace vexo::core

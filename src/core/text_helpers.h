@@ -1,0 +1,60 @@
+// Text and number helpers: every value of the station travels as text.
+//
+// Settings, window fields, tracking data and radio replies hold numbers as 8-bit byte
+// strings; these helpers turn them into numbers and words and write bytes as readable hex
+// for the logs. Their exact behaviour at the edges (which separator counts, what an absent
+// word yields, where a word ends) is relied on by the tracking formats, the link servers
+// and every radio driver. Positions are 1-based where a caller counts.
+//
+// The decimal separator is passed explicitly: the Station's wrappers read it live from the
+// link window's "Decimal separator:" field at every call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexo::core {
+
+// Number from text with `separator` as decimal separator (its last occurrence becomes the
+// point). Blanks, tabs and line feeds anywhere are ignored; sign, digits, one point, an
+// exponent with E or D; reading stops at the first character that does not fit; "&H"/"&O"
+// prefixes read hexadecimal/octal. No digits gives 0.
+double Cdbl2(std::string_view text, std::string_view separator);
+
+// The number at the start of `text` (longest numeric prefix), or nullopt.
+std::optional<double> Firstnum(std::string_view text, std::string_view separator);
+
+// First word: skips blanks (32 only); ends before a blank or a control character 8/9/10/13.
+std::string Firststring(std::string_view text);
+
+// The n-th blank-separated word (n >= 1), or nullopt.
+std::optional<std::string> PickWord(std::string_view text, int n);
+
+// True exactly for the bytes 8, 9, 10 and 13.
+bool IsControl(std::uint8_t byte);
+
+std::string Array2String(std::span<const std::uint8_t> bytes);
+
+// "FEh 5h 0h " form: upper-case hex without leading zeros, then "h ".
+std::string StrToHex(std::string_view text);
+
+// Same form for bytes[0..lastIndex]; a last index beyond the array is lowered to its end.
+std::string ArrayToHex(std::span<const std::uint8_t> bytes, int lastIndex);
+
+// Amateur satellite band letter of a frequency in Hz ("H", "Vl", "V", "U", "L", "S", "C",
+// "X", "Ku", "K", "Ka"), or "" outside 3 MHz..40 GHz. Boundaries belong to the lower band.
+std::string BandDesignator(double hz);
+
+// The form in which the station writes numbers: one leading blank for values >= 0, "-" for
+// negative ones, shortest decimal with at most 15 significant digits, no trailing zeros, no
+// leading zero before the point (" .5"), exponent form ("1E+16", "1E-05") for very large or
+// very small magnitudes.
+std::string NumberText(double value);
+
+// Rounds halves to the even neighbour (the station's rounding to an integer).
+long long RoundHalfEven(double value);
+
+}  // namespace vexo::core

@@ -1,0 +1,27 @@
+// Services: the platform facilities the engine is built on, handed to the Station.
+//
+// The program wires the real ones (posix/), tests and the demo wire simulated ones (sim/).
+// The engine never knows which.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/dde.h"
+#include "platform/desktop.h"
+#include "platform/event_loop.h"
+#include "platform/parallel_port.h"
+#include "platform/serial_port.h"
+#include "platform/settings_backend.h"
+
+namespace vexo::platform {
+
+struct Services {
+  Clock& clock;
+  EventLoop& loop;
+  SettingsBackend& settings;
+  SerialPortProvider& serial;
+  ParallelPort& parallel;
+  DdeTransport& dde;
+  Desktop& desktop;
+};
+
+}  // namespace vexo::platform
