@@ -1,0 +1,27 @@
+// RecordingDesktop: a desktop for tests and headless runs that records what was asked of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace vexo::sim {
+
+class RecordingDesktop : public platform::Desktop {
+ public:
+  int widthTwips = 1920 * 15;  // 1920 x 1080 pixels at 96 dpi
+  int heightTwips = 1080 * 15;
+  int beeps = 0;
+  std::vector<std::string> opened;
+
+  int screenWidthTwips() const override { return widthTwips; }
+  int screenHeightTwips() const override { return heightTwips; }
+  void beep() override { ++beeps; }
+  int openDocument(const std::string& path) override {
+    opened.push_back(path);
+    return 0;
+  }
+};
+
+}  // namespace vexo::sim

@@ -1,0 +1,31 @@
+// SimServices: a whole simulated platform for a Station in tests and the demo.
+//
+// Virtual clock and loop, in-memory settings, simulated serial and parallel ports, an
+// in-process link transport and a recording desktop, bundled so a test writes
+//   sim::SimServices sim; core::Station station(sim.services(), tempDir);
+// and then drives the station on virtual time with sim.loop.runFor(seconds).
+#pragma once
+
+#include "platform/services.h"
+#include "sim/memory_settings.h"
+#include "sim/null_devices.h"
+#include "sim/recording_desktop.h"
+#include "sim/virtual_time.h"
+
+namespace vexo::sim {
+
+struct SimServices {
+  VirtualClock clock;
+  VirtualEventLoop loop{clock};
+  MemorySettings settings;
+  NoSerialPorts serial;
+  NoParallelPort parallel;
+  NoDde dde;
+  RecordingDesktop desktop;
+
+  platform::Services services() {
+    return platform::Services{clock, loop, settings, serial, parallel, dde, desktop};
+  }
+};
+
+}  // namespace vexo::sim
