@@ -1,0 +1,233 @@
+#include "core/lifecycle.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+
+namespace vexo::core {
+
+namespace {
+
+const char* const kConfig = "Config";
+
+bool takesValue(const std::string& option) { return option == "--config"; }
+
+// Rounds a twips value parsed from the store the way a window coordinate is assigned.
+int twips(double v) {
+  if (v > 2e9) return 2000000000;
+  if (v < -2e9) return -2000000000;
+  return static_cast<int>(RoundHalfEven(v));
+}
+
+void restoreCheckBox(Station& st, Control& box, const char* key, const char* def) {
+  std::optional<int> v = CheckBoxValue(st.store.read(kConfig, key, def));
+  if (v) box.setValue(*v);  // an unreadable value leaves the box as designed
+}
+
+void restoreOption(Station& st, Control& option, const char* key, const char* def) {
+  std::optional<bool> v = OptionValue(st.store.read(kConfig, key, def));
+  if (v && *v) option.setValue(1);
+  else if (v) option.setValue(0);
+}
+
+void fillRadioLists(Station& st) {
+  int n = std::max(1, st.store.radioCount());
+  for (Control* list : {&st.frmMain.UplinkIndex, &st.frmMain.DownlinkIndex}) {
+    list->clearItems();
+    list->addItem("None");
+    for (int i = 1; i <= n; ++i) list->addItem(std::to_string(i));
+  }
+}
+
+void restoreGeometry(Station& st) {
+  FrmMain& w = st.frmMain;
+  int left = twips(st.Cdbl2(st.store.read(kConfig, "WindowPositionLeft", "0")));
+  int top = twips(st.Cdbl2(st.store.read(kConfig, "WindowPositionTop", "0")));
+  w.height = twips(st.Cdbl2(st.store.read(kConfig, "WindowHeight", "5595")));
+  w.width = twips(st.Cdbl2(st.store.read(kConfig, "WindowWidth", "3525")));
+  if (left > st.os.desktop.screenWidthTwips() || left < 0) left = 0;
+  if (top > st.os.desktop.screenHeightTwips() || top < 0) top = 0;
+  w.left = left;
+  w.top = top;
+}
+
+void saveGeometry(Station& st) {
+  const FrmMain& w = st.frmMain;
+  if (!(w.left > 0 && w.left < st.os.desktop.screenWidthTwips() && w.top > 0 &&
+        w.top < st.os.desktop.screenHeightTwips()))
+    return;
+  st.store.write(kConfig, "WindowPositionLeft", std::to_string(w.left));
+  st.store.write(kConfig, "WindowPositionTop", std::to_string(w.top));
+  st.store.write(kConfig, "WindowHeight", std::to_string(w.height));
+  st.store.write(kConfig, "WindowWidth", std::to_string(w.width));
+}
+
+const char* trueFalse(const Control& option) { return option.checked() ? "True" : "False"; }
+
+// The part of the radio window's load that start-up depends on first: its log boxes.
+void loadRadioLogBoxes(Station& st) {
+  if (auto v = CheckBoxValue(st.store.read(kConfig, "Radio_log", "0")))
+    st.frmRadio.CheckLog.setValue(*v);
+  if (auto v = CheckBoxValue(st.store.read(kConfig, "Radio_log_commands", "0")))
+    st.frmRadio.CheckLogCom.setValue(*v);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  std::string letters;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      std::string name = a.substr(0, a.find('='));
+      bool inlineValue = a.find('=') != std::string::npos;
+      std::string value;
+      if (takesValue(name)) {
+        if (inlineValue) {
+          value = a.substr(a.find('=') + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          cl.errors.push_back("option " + name + " needs a value");
+          continue;
+        }
+        if (value.empty()) cl.errors.push_back("option " + name + " needs a value");
+      } else if (inlineValue) {
+        cl.errors.push_back("option " + name + " takes no value");
+        continue;
+      }
+      if (name == "--config") cl.configPath = value;
+      else if (name == "--demo") cl.demo = true;
+      else if (name == "--help") cl.help = true;
+      else cl.errors.push_back("unknown option " + a);
+      continue;
+    }
+    letters += a;
+    letters += ' ';
+  }
+  std::transform(letters.begin(), letters.end(), letters.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  cl.singlePass = letters.find('s') != std::string::npos;
+  cl.deleteAll = letters.find('r') != std::string::npos;
+  return cl;
+}
+
+std::string CommandLineUsage() {
+  return "Usage: vexodde [OPTION LETTERS] [--config FILE] [--demo]\n"
+         "\n"
+         "Option letters, in any argument that is not a long option (for example -rs):\n"
+         "  s            single-pass mode: end the program when the tracked satellite sets\n"
+         "  r            delete every stored setting before start-up reads them\n"
+         "\n"
+         "  --config FILE  settings file to use instead of the default\n"
+         "                 ($XDG_CONFIG_HOME/vexodde/settings.ini)\n"
+         "  --demo         run a simulated station (simulated radio, rotor and tracking)\n"
+         "  --help         show this text\n";
+}
+
+void StartUp(Station& st, const CommandLine& cl) {
+  FrmMain& w = st.frmMain;
+
+  // 1. The radio window first: its log boxes gate every log line below.
+  loadRadioLogBoxes(st);
+
+  // 2. The start-up dump.
+  if (st.log.radioEventsOn()) {
+    std::vector<std::string> lines;
+    bool first = true;
+    st.store.dump([&](const std::string& line) {
+      lines.push_back(first ? line + " " + st.os.clock.timeOfDay() : line);
+      first = false;
+    });
+    st.log.rawLines(lines);
+  }
+
+  // 3. Single-pass mode.
+  st.SinglePassState = 0;
+  if (cl.singlePass) {
+    st.log.event("Single-Pass mode detected ");
+    st.SinglePassState = 2;
+    w.setCaption(kSinglePassCaption);
+  }
+
+  // 4. Delete every setting; the radio window keeps what it read.
+  if (cl.deleteAll) {
+    st.log.event("Removing All Registry Information, ");
+    st.store.deleteAll();
+  }
+
+  // 5.
+  st.rotor.RotorReady = true;
+
+  // 6. Geometry, parsed with the separator the link window holds at load (".").
+  restoreGeometry(st);
+
+  // 9. The radio lists.
+  fillRadioLists(st);
+
+  // 11.
+  st.radio.TncCountdown = 3;
+
+  // 12. Timers and the start value of the command delays.
+  w.RadioTimer.setInterval(200);
+  w.RadioTimer.setEnabled(false);
+  for (int h = 1; h <= 3; ++h) st.ports.CommandDelay[h] = radio::Ports::kStartCommandDelay;
+  w.RadioControlLoopTimer.setInterval(1000);
+  w.RadioControlLoopTimer.setEnabled(true);
+  w.SliderTimer.setInterval(2000);
+  w.SliderTimer.setEnabled(false);
+
+  // 13. The operator's choices; a changed state runs its click handler.
+  restoreCheckBox(st, w.RotorAuto, "Rotor_Auto", "1");
+  restoreCheckBox(st, w.SliderDownlink, "Slider_Downlink", "1");
+  restoreCheckBox(st, w.SliderUplink, "Slider_Uplink", "0");
+  restoreOption(st, w.TrackRev, "Track_Rev", "True");
+  restoreOption(st, w.TrackDir, "Track_Dir", "False");
+
+  // 14.
+  w.DownlinkRSSI.setRange(0, 255);
+  w.DownlinkRSSI.setEnabled(false);
+  w.DownlinkRSSI.setValue(0);
+
+  // 15. The decimal separator last: everything above parsed with ".".
+  st.frmDdelink.Decimal.setText(st.store.read(kConfig, "Decimal_Separator", "."));
+
+  st.frmMessage.load();
+  w.show();
+}
+
+void ShutDown(Station& st) {
+  if (st.ended()) return;
+  FrmMain& w = st.frmMain;
+
+  // 1.
+  st.log.event("Closing Program, ");
+
+  // 3. The operator's choices.
+  st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
+  st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
+  st.store.write(kConfig, "Slider_Uplink", std::to_string(w.SliderUplink.value()));
+  st.store.write(kConfig, "Track_Rev", trueFalse(w.TrackRev));
+  st.store.write(kConfig, "Track_Dir", trueFalse(w.TrackDir));
+
+  // 4. Geometry, only when the window lies on the screen.
+  saveGeometry(st);
+
+  // 8. No radio selected any more.
+  st.DownlinkChannel.Handle = 0;
+  st.UplinkChannel.Handle = 0;
+  w.DownlinkIndex.setText("");
+  w.UplinkIndex.setText("");
+
+  // 9.
+  st.ports.RotorHandle = 0;
+
+  // 10.
+  w.DDEPollTimer.setEnabled(false);
+  st.endProgram();
+}
+
+}  // namespace vexo::core

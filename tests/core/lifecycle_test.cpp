@@ -1,0 +1,177 @@
+#include "core/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "support/station_fixture.h"
+
+namespace vexo::core {
+namespace {
+
+using vexo::testing::StationFixture;
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  bool singlePass, deleteAll;
+  std::string config;
+  std::size_t errors;
+};
+
+TEST(CommandLine, LettersAnywhereButNeverInsideOwnLongOptions) {
+  const ArgsCase cases[] = {
+      {{}, false, false, "", 0},
+      {{"-rs"}, true, true, "", 0},
+      {{"-S"}, true, false, "", 0},
+      {{"r"}, false, true, "", 0},
+      {{"/tmp/pass"}, true, false, "", 0},  // an "s" for another reason still counts
+      {{"--config", "/home/user/rs.ini"}, false, false, "/home/user/rs.ini", 0},
+      {{"--config=/srv/radios.ini", "-s"}, true, false, "/srv/radios.ini", 0},
+      {{"--demo"}, false, false, "", 0},
+      {{"--config"}, false, false, "", 1},
+      {{"--verbose"}, false, false, "", 1},
+  };
+  for (const auto& c : cases) {
+    CommandLine cl = ParseCommandLine(c.args);
+    std::string label = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(cl.singlePass, c.singlePass) << label;
+    EXPECT_EQ(cl.deleteAll, c.deleteAll) << label;
+    EXPECT_EQ(cl.configPath, c.config) << label;
+    EXPECT_EQ(cl.errors.size(), c.errors) << label;
+  }
+}
+
+class LifecycleTest : public StationFixture {
+ protected:
+  void start(std::vector<std::string> args = {}) { StartUp(station(), ParseCommandLine(args)); }
+};
+
+TEST_F(LifecycleTest, EmptyStoreOpensWithDefaults) {
+  start();
+  FrmMain& w = station().frmMain;
+  EXPECT_EQ(w.left, 0);
+  EXPECT_EQ(w.top, 0);
+  EXPECT_EQ(w.width, 3525);
+  EXPECT_EQ(w.height, 5595);
+  EXPECT_EQ(w.RotorAuto.value(), 1);
+  EXPECT_EQ(w.SliderDownlink.value(), 1);
+  EXPECT_EQ(w.SliderUplink.value(), 0);
+  EXPECT_TRUE(w.TrackRev.checked());
+  EXPECT_FALSE(w.TrackDir.checked());
+  EXPECT_EQ(w.DownlinkIndex.items(), (std::vector<std::string>{"None", "1"}));
+  EXPECT_EQ(w.UplinkIndex.items(), (std::vector<std::string>{"None", "1"}));
+  EXPECT_EQ(w.caption(), "Vexo DDE Client V.4.3");
+  EXPECT_TRUE(w.RadioControlLoopTimer.enabled());
+  EXPECT_EQ(w.RadioControlLoopTimer.interval(), 1000);
+  EXPECT_FALSE(w.SliderTimer.enabled());
+  EXPECT_FALSE(w.DownlinkRSSI.enabled());
+  EXPECT_EQ(w.DownlinkRSSI.max(), 255);
+  EXPECT_EQ(station().SinglePassState, 0);
+  EXPECT_TRUE(w.visible());
+  EXPECT_TRUE(logLines().empty());  // logging is off without "Radio_log"
+}
+
+TEST_F(LifecycleTest, DashRsLogsSinglePassBeforeRemovalAndDeletesEverything) {
+  put("Config", "Radio_log", "1");
+  put("Config", "WindowWidth", "9000");
+  put("Rig1", "Radio_model", "IC-910");
+  start({"-rs"});
+  EXPECT_EQ(station().frmMain.caption(), "VexoDDE (SINGLE PASS)");
+  EXPECT_EQ(station().SinglePassState, 2);
+  EXPECT_EQ(get("Config", "WindowWidth"), "<absent>");
+  EXPECT_EQ(get("Rig1", "Radio_model"), "<absent>");
+  EXPECT_EQ(station().frmMain.width, 3525);  // later steps saw only defaults
+  EXPECT_TRUE(station().frmRadio.CheckLog.checked());  // the radio window keeps what it read
+
+  auto lines = logLines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0].rfind("Program Started ", 0), 0u);
+  EXPECT_EQ(lines[1], "Configuration Section: Config:");
+  EXPECT_EQ(lines[2], "Radio_log: 1");
+  EXPECT_EQ(lines[3], "WindowWidth: 9000");
+  EXPECT_EQ(lines[4], "Configuration Section: Rig1");
+  auto single = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Single-Pass mode detected ", 0) == 0;
+  });
+  auto removing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Removing All Registry Information, ", 0) == 0;
+  });
+  ASSERT_NE(single, lines.end());
+  ASSERT_NE(removing, lines.end());
+  EXPECT_LT(single, removing);
+}
+
+struct GeometryCase {
+  const char* left;
+  const char* top;
+  int wantLeft, wantTop;
+};
+
+TEST_F(LifecycleTest, OffScreenPositionsAreResetToZero) {
+  const GeometryCase cases[] = {
+      {"1200", "900", 1200, 900},
+      {"99999999", "900", 0, 900},
+      {"1200", "-15", 1200, 0},
+      {"-1", "99999999", 0, 0},
+  };
+  for (const auto& c : cases) {
+    sim::SimServices sim;
+    sim.settings.write("Vexo_DDE_Client", "Config", "WindowPositionLeft", c.left);
+    sim.settings.write("Vexo_DDE_Client", "Config", "WindowPositionTop", c.top);
+    Station st(sim.services(), dir_);
+    StartUp(st, {});
+    EXPECT_EQ(st.frmMain.left, c.wantLeft) << c.left;
+    EXPECT_EQ(st.frmMain.top, c.wantTop) << c.top;
+  }
+}
+
+TEST_F(LifecycleTest, UnreadableChoiceLeavesTheBoxAsDesigned) {
+  put("Config", "Rotor_Auto", "yes");
+  put("Config", "Slider_Uplink", "1");
+  put("Config", "Track_Dir", "True");
+  put("Config", "Track_Rev", "False");
+  start();
+  EXPECT_EQ(station().frmMain.RotorAuto.value(), 0);
+  EXPECT_EQ(station().frmMain.SliderUplink.value(), 1);
+  EXPECT_TRUE(station().frmMain.TrackDir.checked());
+  EXPECT_FALSE(station().frmMain.TrackRev.checked());
+}
+
+TEST_F(LifecycleTest, SeparatorIsAppliedLast) {
+  put("Config", "Decimal_Separator", ",");
+  put("Config", "WindowWidth", "4000,7");
+  start();
+  EXPECT_EQ(station().frmMain.width, 4000);  // parsed while the field still held "."
+  EXPECT_EQ(station().frmDdelink.Decimal.text(), ",");
+  EXPECT_DOUBLE_EQ(station().Cdbl2("4000,5"), 4000.5);
+}
+
+TEST_F(LifecycleTest, ShutDownSavesChoicesAndOnScreenGeometryThenEnds) {
+  start();
+  FrmMain& w = station().frmMain;
+  w.SliderUplink.click();
+  w.TrackDir.click();
+  w.left = 1500;
+  w.top = 1200;
+  w.width = 4000;
+  w.height = 6000;
+  ShutDown(station());
+  EXPECT_EQ(get("Config", "Rotor_Auto"), "1");
+  EXPECT_EQ(get("Config", "Slider_Uplink"), "1");
+  EXPECT_EQ(get("Config", "Track_Rev"), "False");
+  EXPECT_EQ(get("Config", "Track_Dir"), "True");
+  EXPECT_EQ(get("Config", "WindowPositionLeft"), "1500");
+  EXPECT_EQ(get("Config", "WindowWidth"), "4000");
+  EXPECT_TRUE(station().ended());
+  EXPECT_TRUE(sim_.loop.quitRequested());
+}
+
+TEST_F(LifecycleTest, ShutDownWithTopAtZeroSavesNoGeometry) {
+  start();
+  station().frmMain.left = 1500;
+  station().frmMain.top = 0;
+  ShutDown(station());
+  EXPECT_EQ(get("Config", "WindowPositionLeft"), "<absent>");
+  EXPECT_EQ(get("Config", "Track_Rev"), "True");
+}
+
+}  // namespace
+}  // namespace vexo::core

@@ -1,0 +1,56 @@
+// A Station on the simulated platform, with its logs in a private temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+#include "sim/sim_services.h"
+
+namespace vexo::testing {
+
+class StationFixture : public ::testing::Test {
+ protected:
+  StationFixture() {
+    char tmpl[] = "/tmp/vexodde-test-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  ~StationFixture() override { std::filesystem::remove_all(dir_); }
+
+  // Builds the station (after the test has put what it needs into the store).
+  core::Station& station() {
+    if (!station_) station_ = std::make_unique<core::Station>(sim_.services(), dir_);
+    return *station_;
+  }
+
+  void put(const std::string& section, const std::string& key, const std::string& value) {
+    sim_.settings.write("Vexo_DDE_Client", section, key, value);
+  }
+  std::string get(const std::string& section, const std::string& key) {
+    return sim_.settings.read("Vexo_DDE_Client", section, key).value_or("<absent>");
+  }
+
+  // Lines of a log file in the test directory, without their CR LF.
+  std::vector<std::string> logLines(const std::string& file = "Radio_Log.txt") const {
+    std::ifstream in(dir_ + "/" + file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  sim::SimServices sim_;
+  std::string dir_;
+  std::unique_ptr<core::Station> station_;
+};
+
+}  // namespace vexo::testing
