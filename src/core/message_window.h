@@ -4,6 +4,8 @@
 // MessageTimer runs, every further ShowMessage is dropped (one message per 10 s), even when
 // the operator has already dismissed the first. "OK" and "Cancel" set the answer and hide it.
 // The shut-down TrakBox wait shows it directly (showDirect) and reads the answer.
+// Label1 keeps the text as given; the view breaks lines at its carriage returns and draws
+// the fixed warning picture.
 #pragma once
 
 #include <string>

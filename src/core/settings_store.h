@@ -35,8 +35,11 @@ class SettingsStore {
   // N of the satellite list: first n whose "SatName" reads as "-", minus one.
   int satelliteCount() const;
 
-  // Writes the start-up dump, one line per call of `line` (text without time or line end,
-  // except the first line, which the caller completes with the time).
+  // Writes the start-up dump, one line per call of `line`, without time or line end. The
+  // first line is "Program Started", which the caller completes with " " and the time; then
+  // "Configuration Section: Config:" and "key: value" lines, then each radio section (list
+  // ends at the first absent "Radio_model") and each satellite section (ends at the first
+  // empty or absent "SatName").
   void dump(const std::function<void(const std::string&)>& line) const;
 
   platform::SettingsBackend& backend() { return backend_; }
