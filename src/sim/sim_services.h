@@ -7,9 +7,11 @@
 #pragma once
 
 #include "platform/services.h"
+#include "sim/inproc_dde.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
+#include "sim/sim_serial.h"
 #include "sim/virtual_time.h"
 
 namespace vexo::sim {
@@ -18,9 +20,9 @@ struct SimServices {
   VirtualClock clock;
   VirtualEventLoop loop{clock};
   MemorySettings settings;
-  NoSerialPorts serial;
+  SimSerialProvider serial{clock};  // sim.serial.attach(com, device); empty COMs name nothing
   NoParallelPort parallel;
-  NoDde dde;
+  InProcDde dde{clock, loop};
   RecordingDesktop desktop;
 
   platform::Services services() {
