@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/services.h"
+#include "sim/inproc_dde.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
@@ -21,7 +22,7 @@ struct SimServices {
   MemorySettings settings;
   SimSerialProvider serial{clock};  // sim.serial.attach(com, device); empty COMs name nothing
   NoParallelPort parallel;
-  NoDde dde;
+  InProcDde dde{clock, loop};
   RecordingDesktop desktop;
 
   platform::Services services() {
