@@ -1,0 +1,200 @@
+#include "drivers/driver_conventions.h"
+
+#include <cstdint>
+#include <span>
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+
+namespace vexo::drivers {
+
+DriverContext DriverContext::of(core::Station& station) {
+  return DriverContext(station.ports, station.os.clock, station.log, station.frmMessage);
+}
+
+std::string DriverContext::readAll(int handle) const {
+  return radio::ReadFromPort(*ports_, handle);
+}
+
+void DriverContext::write(int handle, std::string_view bytes) const {
+  radio::WriteToPort(*ports_, bytes, handle);
+}
+
+int DriverContext::inCount(int handle) const {
+  platform::SerialPort* d = ports_->deviceOf(handle);
+  return d ? d->inBufferCount() : 0;
+}
+
+bool DriverContext::waitReadable(int handle, double deadline) const {
+  if (platform::SerialPort* d = ports_->deviceOf(handle)) return d->waitReadable(deadline);
+  clock_->sleepUntil(deadline);
+  return false;
+}
+
+void DriverContext::waitOutEmpty(int handle) const {
+  radio::WaitOutBuffEmpty(*ports_, *clock_, handle);
+}
+
+double DriverContext::commandDelay(int handle) const {
+  return ports_->commandDelay(handle);
+}
+double DriverContext::replyTimeout(int handle) const {
+  return ports_->replyTimeout(handle);
+}
+double DriverContext::now() const {
+  return clock_->now();
+}
+void DriverContext::sleepUntil(double deadline) const {
+  clock_->sleepUntil(deadline);
+}
+void DriverContext::logCommand(const std::string& line) const {
+  log_->command(line);
+}
+
+void DriverContext::showMessage(const std::string& text, double timeout) const {
+  messages_->ShowMessage(text, timeout);
+}
+
+// ---- reply texts -------------------------------------------------------------------------
+
+std::string ReplyText(int status) {
+  std::string s = std::to_string(status);
+  if (s.size() < 2) s.insert(0, "0");
+  return s + ":";
+}
+
+std::string ReplyText(int status, std::string_view word) {
+  return ReplyText(status) + " " + std::string(word);
+}
+
+std::string ReplyText(int status, std::string_view word1, std::string_view word2) {
+  return ReplyText(status, word1) + " " + std::string(word2);
+}
+
+int ReplyStatus(std::string_view reply) {
+  return static_cast<int>(ReplyNumber(reply, 1));
+}
+
+double ReplyNumber(std::string_view reply, int n) {
+  auto word = core::PickWord(reply, n);
+  return word ? core::Cdbl2(*word, ".") : 0;
+}
+
+// ---- command shapes ----------------------------------------------------------------------
+
+void CommandDelayWait(const DriverContext& ctx, int handle) {
+  ctx.sleepUntil(ctx.now() + ctx.commandDelay(handle));
+}
+
+void SendUnacknowledged(const DriverContext& ctx, std::string_view command, int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, command);
+  ctx.readAll(handle);
+  CommandDelayWait(ctx, handle);
+}
+
+std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
+                       const FrameReader& reader) {
+  const double start = ctx.now();
+  const double limit = 5 * ctx.replyTimeout(handle);
+  std::string reply;
+  do {
+    reply = reader();
+  } while (ReplyStatus(reply) != expected && ctx.now() - start < limit);
+  return reply;
+}
+
+Exchange SendAcknowledged(const DriverContext& ctx, std::string_view command, int bidir, int handle,
+                          int expected, const FrameReader& reader) {
+  ctx.readAll(handle);
+  ctx.write(handle, command);
+  ctx.waitOutEmpty(handle);
+  Exchange ex;
+  if (bidir == 0) {
+    CommandDelayWait(ctx, handle);
+    return ex;
+  }
+  ex.read = true;
+  ex.reply = AwaitReply(ctx, handle, expected, reader);
+  ex.status = ReplyStatus(ex.reply);
+  return ex;
+}
+
+bool Attempts(int attempts, const std::function<bool()>& attempt) {
+  for (int i = 0; i < attempts; ++i)
+    if (attempt()) return true;
+  return false;
+}
+
+void ShowCommsError(const DriverContext& ctx, std::string_view operation, double timeout) {
+  ctx.showMessage("Comms. Error during\r" + std::string(operation), timeout);
+}
+
+// ---- frame reading -----------------------------------------------------------------------
+
+namespace {
+
+// Appends what arrived, up to the capacity; false once more arrived than it holds.
+bool take(Frame& f, std::string_view data, std::size_t capacity) {
+  std::size_t room = capacity - f.bytes.size();
+  f.bytes.append(data.substr(0, room));
+  if (data.size() > room) f.overflow = true;
+  return !f.overflow;
+}
+
+}  // namespace
+
+Frame ReadTerminatedFrame(const DriverContext& ctx, int handle, char terminator,
+                          std::size_t capacity) {
+  Frame f;
+  const double deadline = ctx.now() + ctx.replyTimeout(handle);
+  while (ctx.now() < deadline && !f.complete) {
+    if (!ctx.waitReadable(handle, deadline)) continue;
+    std::string data = ctx.readAll(handle);
+    if (data.empty()) {  // a line that reports readable without data: treat it as silent
+      ctx.sleepUntil(deadline);
+      continue;
+    }
+    if (data.find(terminator) != std::string::npos) f.complete = true;
+    if (!take(f, data, capacity)) break;
+  }
+  return f;
+}
+
+Frame ReadFixedFrame(const DriverContext& ctx, int handle, std::size_t count,
+                     std::size_t capacity) {
+  Frame f;
+  double deadline = ctx.now() + ctx.replyTimeout(handle);
+  while (f.bytes.size() != count) {
+    if (!ctx.waitReadable(handle, deadline)) break;
+    std::string data = ctx.readAll(handle);
+    if (data.empty()) {
+      ctx.sleepUntil(deadline);
+      break;
+    }
+    if (!take(f, data, capacity)) break;
+    deadline = ctx.now() + ctx.replyTimeout(handle);
+  }
+  f.complete = f.bytes.size() == count;
+  return f;
+}
+
+std::string WaitThenTake(const DriverContext& ctx, int handle, double seconds) {
+  ctx.sleepUntil(ctx.now() + seconds);
+  return ctx.readAll(handle);
+}
+
+// ---- command log -------------------------------------------------------------------------
+
+void LogCommand(const DriverContext& ctx, std::string_view description, std::string_view bytes) {
+  ctx.logCommand(std::string(description) + core::StrToHex(bytes));
+}
+
+void LogReply(const DriverContext& ctx, std::string_view description, std::string_view bytes) {
+  std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size());
+  ctx.logCommand(std::string(description) +
+                 core::ArrayToHex(raw, static_cast<int>(bytes.size()) - 1));
+}
+
+}  // namespace vexo::drivers

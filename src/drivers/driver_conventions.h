@@ -1,0 +1,175 @@
+// Driver conventions: what every radio driver shares.
+//
+// A driver operation sends one command and, where the radio answers, reads and classifies the
+// reply. Drivers keep no state and never see the Station: they get a DriverContext (port
+// operations by PortHandle, the port's CommandDelay and ReplyTimeout, the clock, the command
+// log and the operator message window), built from the Station by DriverContext::of.
+//
+// This unit holds the shapes the families share: the command-delay wait, the set without
+// acknowledgement, the acknowledged set with its reply loop (up to 5 x ReplyTimeout), the
+// attempt loop, the three frame-reading styles (terminated, fixed length, wait-then-take)
+// with their buffer capacities, the reply-text contract ("00:", "01:", "10: 145800000", ...),
+// the "Comms. Error during" message and the command log lines.
+//
+// Waits never spin: a reply wait sleeps on the port until a byte comes or the deadline, a
+// command delay sleeps on the clock. Handle 0 (or a port object that is not open) drops
+// writes, and its readers return nothing after their time-out. Elapsed time is measured on
+// the monotonic clock. A reply loop ends once 5 x ReplyTimeout has elapsed (on a real clock
+// that is the same as "more than"; on the virtual clock it keeps a zero time-out from looping
+// without end).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vexo::core {
+class Station;
+class EventLog;
+class FrmMessage;
+}  // namespace vexo::core
+namespace vexo::platform {
+class Clock;
+}
+namespace vexo::radio {
+struct Ports;
+}
+
+namespace vexo::drivers {
+
+class DriverContext {
+ public:
+  DriverContext(radio::Ports& ports, platform::Clock& clock, core::EventLog& log,
+                core::FrmMessage& messages)
+      : ports_(&ports), clock_(&clock), log_(&log), messages_(&messages) {}
+  static DriverContext of(core::Station& station);
+
+  // Everything received on `handle` and not yet read (flushes when the caller drops it).
+  std::string readAll(int handle) const;
+  // Queues bytes (one per character) on `handle`; dropped for a handle without a port.
+  void write(int handle, std::string_view bytes) const;
+  // Bytes received on `handle` and not yet read.
+  int inCount(int handle) const;
+  // Sleeps until a byte waits on `handle` or the clock reaches `deadline` (seconds).
+  // A handle without a port sleeps to the deadline. Returns whether a byte waits.
+  bool waitReadable(int handle, double deadline) const;
+  // WaitOutBuffEmpty: until the transmit buffer is empty or CommandDelay has passed.
+  void waitOutEmpty(int handle) const;
+
+  double commandDelay(int handle) const;  // seconds
+  double replyTimeout(int handle) const;  // seconds
+  double now() const;                     // seconds, monotonic
+  void sleepUntil(double deadline) const;
+
+  // A command log line (written only while "Log Commands" is checked).
+  void logCommand(const std::string& line) const;
+  // The operator message window; returns at once.
+  void showMessage(const std::string& text, double timeout) const;
+
+ private:
+  radio::Ports* ports_;
+  platform::Clock* clock_;
+  core::EventLog* log_;
+  core::FrmMessage* messages_;
+};
+
+// ---- reply texts -------------------------------------------------------------------------
+
+// Status codes of reply texts.
+inline constexpr int kNoReply = 0;       // "00:" nothing usable
+inline constexpr int kAcknowledged = 1;  // "01:"
+inline constexpr int kRejected = 2;      // "02:"
+inline constexpr int kEcho = 3;          // "03:"
+inline constexpr int kFrequency = 10;    // "10: " Hz
+inline constexpr int kBandEdges = 11;    // "11: " lower and upper edge, Hz (CI-V)
+inline constexpr int kTxStatus = 30;     // "30: " ON/OFF
+inline constexpr int kSignal = 40;       // "40: " meter value
+inline constexpr int kFreqAndMode = 1020;
+inline constexpr int kCiv0C = 60;
+
+// "NN:" for a status without data, "NN: d1" / "NN: d1 d2" with data words.
+std::string ReplyText(int status);
+std::string ReplyText(int status, std::string_view word);
+std::string ReplyText(int status, std::string_view word1, std::string_view word2);
+// Word 1 of a reply text as a number ("10: 145800000" gives 10, "" and "00:" give 0).
+int ReplyStatus(std::string_view reply);
+// Word n (n >= 1) as a number; 0 when absent or not a number.
+double ReplyNumber(std::string_view reply, int n);
+
+// ---- command shapes ----------------------------------------------------------------------
+
+// Sleeps until CommandDelay of `handle` has passed since now.
+void CommandDelayWait(const DriverContext& ctx, int handle);
+
+// Set without acknowledgement: flush, write, flush (dropping any echo), command delay.
+void SendUnacknowledged(const DriverContext& ctx, std::string_view command, int handle);
+
+using FrameReader = std::function<std::string()>;
+
+// Calls `reader` until its reply has status `expected` or 5 x ReplyTimeout of `handle` has
+// elapsed since the first call. Returns the last reply text.
+std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
+                       const FrameReader& reader);
+
+// The outcome of one acknowledged exchange.
+struct Exchange {
+  bool read = false;  // false: Bidir 0, nothing was read and the set counts as done
+  std::string reply;  // the last reply text when read
+  int status = 0;     // its status
+  bool ok(int expected) const { return !read || status == expected; }
+};
+
+// Acknowledged set: flush, write, WaitOutBuffEmpty; with Bidir 0 the command delay and done,
+// otherwise AwaitReply for `expected`.
+Exchange SendAcknowledged(const DriverContext& ctx, std::string_view command, int bidir, int handle,
+                          int expected, const FrameReader& reader);
+
+// Runs `attempt` until it returns true or `attempts` runs were made; whether one succeeded.
+bool Attempts(int attempts, const std::function<bool()>& attempt);
+inline constexpr int kReadAttempts = 6;
+
+// Shows "Comms. Error during" CR + operation name. Callers pass timeout 10 (5 for the CI-V
+// frequency set); the window closes after 10 s whatever the value.
+void ShowCommsError(const DriverContext& ctx, std::string_view operation, double timeout = 10);
+
+// ---- frame reading -----------------------------------------------------------------------
+
+// Buffer capacities of the frame readers, bytes.
+inline constexpr std::size_t kCivBuffer = 101;
+inline constexpr std::size_t kFt100Buffer = 21;  // FT-100 and FT-817
+inline constexpr std::size_t kFt847Buffer = 11;  // FT-847 and VR-5000
+inline constexpr std::size_t kKenwoodAckBuffer = 40;
+
+// Bytes a reader collected.
+struct Frame {
+  std::string bytes;      // arrival order, never more than the capacity
+  bool overflow = false;  // more arrived than the buffer holds: the reply is invalid
+  bool complete = false;  // terminator seen (terminated style) / exact count (fixed style)
+  bool valid() const { return complete && !overflow; }
+};
+
+// Terminated frames (CI-V FD, Kenwood ';'): reads until a terminator has arrived or
+// ReplyTimeout of `handle` has elapsed since the call. Bytes that came in the same read after
+// the terminator are kept.
+Frame ReadTerminatedFrame(const DriverContext& ctx, int handle, char terminator,
+                          std::size_t capacity);
+
+// Fixed-length frames: reads until exactly `count` bytes have arrived, or ReplyTimeout passes
+// without a new byte (restarting after every read that brought data). Complete only with
+// exactly `count` bytes.
+Frame ReadFixedFrame(const DriverContext& ctx, int handle, std::size_t count, std::size_t capacity);
+
+// Waits `seconds`, then takes everything that arrived.
+std::string WaitThenTake(const DriverContext& ctx, int handle, double seconds);
+
+// ---- command log -------------------------------------------------------------------------
+
+// A command line: the description (ending in "sending:") and the bytes as StrToHex writes
+// them ("FEh FEh 0h "). Logged before the command is written.
+void LogCommand(const DriverContext& ctx, std::string_view description, std::string_view bytes);
+// A reply line: the description (ending in "received:") and every byte read, as ArrayToHex
+// writes them. Logged after reading, valid or not.
+void LogReply(const DriverContext& ctx, std::string_view description, std::string_view bytes);
+
+}  // namespace vexo::drivers
