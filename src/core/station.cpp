@@ -2,6 +2,8 @@
 
 #include "core/lifecycle.h"
 #include "core/text_helpers.h"
+#include "server/dde_servers.h"
+#include "tracking/tracking_link.h"
 
 namespace vexo::core {
 
@@ -47,6 +49,8 @@ void Station::wireCore() {
   frmMain.MenuHelpFile.onClick = [this] { os.desktop.openDocument("readme.txt"); };
   frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openDocument("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
+  tracking::Wire(*this);
+  server::Wire(*this);
 }
 
 }  // namespace vexo::core

@@ -1,5 +1,9 @@
 #include "tracking/frm_ddelink.h"
 
+#include "core/station.h"
+#include "tracking/tracking_formats.h"
+#include "tracking/tracking_link.h"
+
 namespace vexo::tracking {
 
 using K = core::ControlKind;
@@ -39,6 +43,45 @@ FrmDdelink::FrmDdelink()
   add("LabelDecimal", K::Label, "Decimal separator:");
   CheckLog.setEnabled(false);
   Command2.onClick = [this] { hide(); };
+}
+
+}  // namespace vexo::tracking
+
+// Handlers, wired by tracking::Wire.
+
+namespace vexo::tracking {
+
+void FrmDdelink_Load(core::Station& st) {
+  FrmDdelink& d = st.frmDdelink;
+  d.DDEFormat.clearItems();
+  for (std::string_view name : ListedFormats()) d.DDEFormat.addItem(std::string(name));
+  d.CheckLog.setValue(0);
+  d.CheckLog.setEnabled(false);
+}
+
+void DDEFormat_Change(core::Station& st) {
+  FrmDdelink& d = st.frmDdelink;
+  const TrackingFormatInfo* f = FindTrackingFormat(d.DDEFormat.text());
+  if (!f || !f->listed || !f->hasDefaults) return;
+  d.SourceApplication.setText(std::string(f->service));
+  d.Topic.setText(std::string(f->topic));
+  d.Item.setText(std::string(f->item));
+  d.Interval.setText(std::string(f->interval));
+  d.Command3.setEnabled(f->name == "Nova");
+}
+
+void Command1_Click(core::Station& st) {
+  FrmDdelink& d = st.frmDdelink;
+  const char* config = "Config";
+  st.store.write(config, "Dde_source", d.SourceApplication.text());
+  st.store.write(config, "Dde_topic", d.Topic.text());
+  st.store.write(config, "Dde_item", d.Item.text());
+  st.store.write(config, "Dde_period", d.Interval.text());
+  st.store.write(config, "Dde_format", d.DDEFormat.text());
+  if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
+  st.store.write(config, "Decimal_Separator", d.Decimal.text());
+  if (d.DDEFormat.text() == "SatPC32") return;
+  SetUpLink(st);
 }
 
 }  // namespace vexo::tracking

@@ -3,9 +3,18 @@
 // Loaded hidden at start-up and never unloaded; the rest of the station reads its fields
 // live: the tracking format, source/topic/item/interval at link set-up, and the decimal
 // separator at every number parse.
+//
+// Choosing or typing a format fills in its link defaults (tracking_formats); "Save" stores
+// the five link settings and the separator, then sets the link up again, except for
+// "SatPC32", whose link and poll timer stay as they are (that program drives the station
+// through the server endpoints as well). "Satellite Data" opens frmSats.
 #pragma once
 
 #include "core/window_model.h"
+
+namespace vexo::core {
+class Station;
+}
 
 namespace vexo::tracking {
 
@@ -23,5 +32,11 @@ class FrmDdelink : public core::Window {
   core::Control& Command1;  // "Save"
   core::Control& Command2;  // "Close"
 };
+
+// A format chosen or typed: its defaults into the four link fields and "Satellite Data"
+// enabled only for "Nova"; "None" and unlisted texts change nothing.
+void DDEFormat_Change(core::Station& st);
+// "Save".
+void Command1_Click(core::Station& st);
 
 }  // namespace vexo::tracking

@@ -1,0 +1,145 @@
+#include "server/dde_servers.h"
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "radio/frequency_update.h"
+#include "rotor/rotor_positioning.h"
+
+namespace vexo::server {
+
+namespace {
+
+bool serving(const core::Station& st) {
+  return st.frmDdelink.DDEFormat.text() == "SatPC32";
+}
+
+bool startsWithDigit(const std::string& s) {
+  return !s.empty() && s[0] >= '0' && s[0] <= '9';
+}
+
+bool contains(const std::string& s, const char* what) {
+  return s.find(what) != std::string::npos;
+}
+
+// The first word from the command's first blank onwards; nullopt without a blank.
+std::optional<std::string> secondValue(const std::string& command) {
+  std::size_t blank = command.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  return core::Firststring(std::string_view(command).substr(blank));
+}
+
+// The first word after the first occurrence of a two-letter tag.
+std::string afterTag(const std::string& command, const char* tag) {
+  std::size_t pos = command.find(tag);
+  return core::Firststring(std::string_view(command).substr(pos + 2));
+}
+
+void noLink(core::Station& st) {
+  st.frmMain.Satellite.setForeColour(core::kGrey);
+  st.frmMain.Satellite.setText("No DDE Link");
+}
+
+void trackedBy(core::Station& st) {
+  st.frmMain.Satellite.setText("Tracked by " + st.frmDdelink.DDEFormat.text());
+}
+
+bool publishable(const core::Control& c) {
+  using K = core::ControlKind;
+  return c.kind() == K::TextBox || c.kind() == K::Label || c.kind() == K::ComboBox;
+}
+
+void publishAll(core::Station& st) {
+  for (const auto& c : st.frmMain.controls())
+    if (publishable(*c)) st.servers.service->publish(kFieldsTopic, c->name(), c->text());
+}
+
+}  // namespace
+
+Servers::~Servers() {
+  if (published) published->unsubscribe(subscription);
+}
+
+void StartServers(core::Station& st) {
+  Servers& s = st.servers;
+  int error = platform::kDdeOk;
+  s.service = st.os.dde.registerService(kServiceName, error);
+  if (!s.service) return;
+  platform::DdeTopicHandlers commands;
+  commands.onExecute = [&st](const std::string& command) { Form1Execute(st, command); };
+  s.service->offerTopic(kCommandTopic, std::move(commands));
+  s.service->offerTopic(kFieldsTopic, {});
+  publishAll(st);
+}
+
+void StopOffering(core::Station& st) {
+  Servers& s = st.servers;
+  if (!s.service) return;
+  s.service->withdrawTopic(kCommandTopic);
+  s.service->withdrawTopic(kFieldsTopic);
+  s.service.reset();
+}
+
+void Wire(core::Station& st) {
+  Servers& s = st.servers;
+  if (s.published) return;
+  s.published = &st.frmMain;
+  s.subscription = st.frmMain.subscribe([&st](const core::Control* c, core::Prop p) {
+    if (!st.servers.service || !c || p != core::Prop::Text || !publishable(*c)) return;
+    st.servers.service->publish(kFieldsTopic, c->name(), c->text());
+  });
+}
+
+void Form1Execute(core::Station& st, const std::string& command) {
+  bool both = command == "ClientOn" || command == "Close";
+  bool rotor = startsWithDigit(command);
+  bool cat = !rotor && (contains(command, "SM") || contains(command, "SF"));
+  if (both || (!rotor && !cat)) {
+    RotorExecute(st, command);
+    if (!st.ended()) CatExecute(st, command);
+  } else if (rotor) {
+    RotorExecute(st, command);
+  } else {
+    CatExecute(st, command);
+  }
+}
+
+void RotorExecute(core::Station& st, const std::string& command) {
+  if (!serving(st)) return;
+  core::FrmMain& w = st.frmMain;
+  if (command == "ClientOn") trackedBy(st);
+  if (command == "Close") noLink(st);
+  if (startsWithDigit(command)) {
+    w.Azimuth.setText(core::NumberText(st.Cdbl2(core::Firststring(command))));
+    if (auto el = secondValue(command)) w.Elevation.setText(core::NumberText(st.Cdbl2(*el)));
+    if (w.RotorAuto.checked()) {
+      double az = st.Cdbl2(w.Azimuth.text());
+      double el = st.Cdbl2(w.Elevation.text());
+      rotor::StepRoundAngles(st, az, el);
+      rotor::UpdateRotor(st, az, el);
+    }
+  }
+  st.servers.frmRotddesvr.Label1.setText(command);
+}
+
+void CatExecute(core::Station& st, const std::string& command) {
+  if (!serving(st)) return;
+  core::FrmMain& w = st.frmMain;
+  if (command == "Close") noLink(st);
+  if (contains(command, "SM")) {
+    w.DownlinkMode.setText(afterTag(command, "SM"));
+    if (auto up = secondValue(command)) w.UplinkMode.setText(*up);
+  }
+  if (contains(command, "SF")) {
+    w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(afterTag(command, "SF")) * 0.001));
+    if (auto up = secondValue(command))
+      w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(*up) * 0.001));
+    if (w.Satellite.text() == "No DDE Link") trackedBy(st);
+    if (!st.ended()) {
+      radio::UpdateDownlink(st);
+      radio::UpdateUplink(st);
+    }
+  }
+  st.servers.frmCatddesvr.Label1.setText(command);
+}
+
+}  // namespace vexo::server

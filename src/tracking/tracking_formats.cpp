@@ -1,0 +1,191 @@
+#include "tracking/tracking_formats.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "tracking/tracking_link.h"
+
+namespace vexo::tracking {
+
+namespace {
+
+using R = ParseRules;
+
+constexpr std::array<TrackingFormatInfo, 10> kFormats{{
+    {"None", "", "", "", "", false, true, R::None},
+    {"Orbitron", "Orbitron", "Tracking", "TrackingData", "1", true, true, R::Tagged},
+    {"Vexo", "GSC", "Tracking", "Tracking", "3", true, true, R::Tagged},
+    {"Station", "Station", "Tracking", "General", "3", true, true, R::Station},
+    {"Winorbit", "WinOrbit", "TrackingInfo", "SatelliteName", "3", true, true, R::Winorbit},
+    {"Nova", "NFW32", "NFW_DATA", "NFW_SERVER", "3", true, true, R::Nova},
+    {"SatPC32", "SatPC32", "SatPcDdeConv", "SatPcDdeItem", "3", true, true, R::Tagged},
+    {"Satscape", "Satscape", "Tracking", "Tracking", "3", true, true, R::Tagged},
+    {"WXtrack", "WXtrack", "Tracking", "Tracking", "3", true, true, R::Tagged},
+    // Accepted as a stored format only: the link opens, nothing is parsed.
+    {"ARS", "", "", "", "", false, false, R::None},
+}};
+
+constexpr std::array<std::string_view, 9> kListed{
+    "None", "Orbitron", "Vexo", "Station", "Winorbit", "Nova", "SatPC32", "Satscape", "WXtrack"};
+
+// The first word after the first occurrence of `tag`, skipping `skip` characters from the
+// tag's start; nullopt when the tag is absent.
+std::optional<std::string> wordAfter(const std::string& text, std::string_view tag,
+                                     std::size_t skip) {
+  std::size_t pos = text.find(tag);
+  if (pos == std::string::npos) return std::nullopt;
+  std::size_t from = pos + skip;
+  if (from >= text.size()) return std::string();
+  return core::Firststring(std::string_view(text).substr(from));
+}
+
+// Writes `Satellite` with its colour first (the change handler runs inside the write).
+void showSatellite(core::Station& st, const std::string& name, core::Colour colour) {
+  st.frmMain.Satellite.setForeColour(colour);
+  st.frmMain.Satellite.setText(name);
+}
+
+std::string hzToMHzText(core::Station& st, const std::string& word) {
+  return core::NumberText(st.Cdbl2(word) * 1e-6);
+}
+
+}  // namespace
+
+std::span<const std::string_view> ListedFormats() {
+  return kListed;
+}
+
+const TrackingFormatInfo* FindTrackingFormat(std::string_view name) {
+  for (const auto& f : kFormats)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+bool IsLinkFormat(std::string_view name) {
+  return name != "None" && FindTrackingFormat(name);
+}
+
+void ParseTrackingText(core::Station& st, const std::string& text) {
+  const TrackingFormatInfo* f = FindTrackingFormat(st.frmDdelink.DDEFormat.text());
+  switch (f ? f->rules : R::None) {
+    case R::Tagged:
+      ParseTagged(st, text);
+      break;
+    case R::Station:
+      ParseStation(st, text);
+      break;
+    case R::Winorbit:
+      ParseWinorbit(st);
+      break;
+    case R::Nova:
+      ParseNova(st, text);
+      break;
+    case R::None:
+      break;
+  }
+}
+
+void ParseTagged(core::Station& st, const std::string& text) {
+  core::FrmMain& w = st.frmMain;
+  if (auto v = wordAfter(text, "UP", 2)) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
+  if (auto v = wordAfter(text, "DN", 2)) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
+  if (auto v = wordAfter(text, "UM", 2)) w.UplinkMode.setText(*v);
+  if (auto v = wordAfter(text, "DM", 2)) w.DownlinkMode.setText(*v);
+  if (auto v = wordAfter(text, "AZ", 2); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
+  if (auto v = wordAfter(text, "EL", 2); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  if (auto v = wordAfter(text, "SN", 2)) showSatellite(st, *v, core::kBlue);
+}
+
+void ParseStation(core::Station& st, const std::string& text) {
+  core::FrmMain& w = st.frmMain;
+  std::size_t bar = text.find('|');
+  if (bar != std::string::npos && w.RotorAuto.checked()) {
+    w.Azimuth.setText(core::NumberText(st.Firstnum(text).value_or(0)));
+    w.Elevation.setText(
+        core::NumberText(st.Firstnum(std::string_view(text).substr(bar + 1)).value_or(0)));
+  }
+  w.Satellite.setText("Station");
+}
+
+void ParseWinorbit(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  std::string v;
+  // A failed request ends the poll here; the link item goes back to where a complete poll
+  // leaves it.
+  auto get = [&](const char* item) {
+    if (RequestLinkItem(st, item, v) == platform::kDdeOk) return true;
+    st.link.LinkItem = "SatelliteName";
+    return false;
+  };
+  std::optional<double> nominalHz, ratio;
+  if (!get("FreqMHz")) return;
+  if (!v.empty()) nominalHz = st.Cdbl2(v) * 1e6;
+  if (!get("DopplerHertz")) return;
+  if (!v.empty() && nominalHz) {
+    double r = (*nominalHz + st.Cdbl2(v)) / *nominalHz;
+    if (std::isfinite(r) && r != 0) ratio = r;
+  }
+  if (!get("UplinkMHz")) return;
+  if (!v.empty() && ratio) w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) / *ratio));
+  if (!get("DownlinkMHz")) return;
+  if (!v.empty() && ratio) w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) * *ratio));
+  if (!get("ModeInfo")) return;
+  w.UplinkMode.setText(v);
+  if (!get("ModeInfo")) return;
+  w.DownlinkMode.setText(v);
+  if (!get("AzimuthDegrees")) return;
+  if (!v.empty() && w.RotorAuto.checked()) w.Azimuth.setText(core::NumberText(st.Cdbl2(v)));
+  if (!get("ElevationDegrees")) return;
+  if (!v.empty() && w.RotorAuto.checked()) w.Elevation.setText(core::NumberText(st.Cdbl2(v)));
+  if (!get("SatelliteName")) return;
+  showSatellite(st, v, core::kBlue);
+}
+
+void ParseNova(core::Station& st, const std::string& text) {
+  core::FrmMain& w = st.frmMain;
+  std::string above;
+  if (auto v = wordAfter(text, "AH:", 3)) {
+    above = *v;
+  } else {
+    // Asks the program to start sending data.
+    PokeLinkItem(st, "TUNE ON");
+  }
+  if (above.empty() || above[0] != 'Y') {
+    showSatellite(st, "NO SATELLITE", core::kGrey);
+    return;
+  }
+  if (auto v = wordAfter(text, "AZ:", 3); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
+  // One character more than for "AZ:": the character right after the colon is skipped.
+  if (auto v = wordAfter(text, "EL:", 4); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  showSatellite(st, core::Firststring(text), core::kBlue);
+  if (st.ended()) return;
+  // The satellite change has selected the matching table entry (or none).
+  const tracking::FrmSats& sats = st.frmSats;
+  if (sats.SatIndex.text().empty()) return;
+  auto rrWord = wordAfter(text, "RR:", 3);
+  if (!rrWord) return;
+  double rr = st.Cdbl2(*rrWord);
+  w.DownlinkDDEFreq.setText(
+      core::NumberText(NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr)));
+  w.UplinkDDEFreq.setText(core::NumberText(NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr)));
+}
+
+double CutToWholeHz(double mhz) {
+  double hz = mhz * 1e6;
+  double nearest = std::nearbyint(hz);
+  double whole = std::fabs(hz - nearest) < 1e-4 ? nearest : std::floor(hz);
+  return whole * 1e-6;
+}
+
+double NovaDownlinkMHz(double d, double rr) {
+  return CutToWholeHz(d + (rr * -d) / kSpeedOfLightKmS);
+}
+
+double NovaUplinkMHz(double u, double rr) {
+  return CutToWholeHz(u - (rr * -u) / kSpeedOfLightKmS);
+}
+
+}  // namespace vexo::tracking

@@ -1,0 +1,195 @@
+#include "tracking/tracking_link.h"
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "rotor/rotor_positioning.h"
+#include "tracking/frm_sats.h"
+#include "tracking/tracking_formats.h"
+
+namespace vexo::tracking {
+
+namespace {
+
+const char* const kConfig = "Config";
+
+void dropConversation(TrackingLink& link) {
+  link.conversation.reset();
+  link.mode = LinkMode::None;
+  link.openTopic.clear();
+}
+
+void showNoLink(core::Station& st) {
+  st.frmMain.Satellite.setForeColour(core::kGrey);
+  st.frmMain.Satellite.setText("No DDE Link");
+}
+
+// Marks a poll as running for its whole length.
+class PollScope {
+ public:
+  explicit PollScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~PollScope() { flag_ = false; }
+  PollScope(const PollScope&) = delete;
+  PollScope& operator=(const PollScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void StartUpLink(core::Station& st) {
+  FrmDdelink& d = st.frmDdelink;
+  // The format first: choosing it fills its defaults, which the stored fields then replace.
+  d.DDEFormat.setText(st.store.read(kConfig, "Dde_format", ""));
+  d.Command3.setEnabled(d.DDEFormat.text() == "Nova");
+  d.SourceApplication.setText(st.store.read(kConfig, "Dde_source", "GSC"));
+  d.Topic.setText(st.store.read(kConfig, "Dde_topic", "Tracking"));
+  d.Item.setText(st.store.read(kConfig, "Dde_item", "Tracking"));
+  d.Interval.setText(st.store.read(kConfig, "Dde_period", "3"));
+
+  const std::string format = d.DDEFormat.text();
+  if (!IsLinkFormat(format)) {
+    st.frmMain.DDEPollTimer.setEnabled(false);
+    dropConversation(st.link);
+    showNoLink(st);
+    return;
+  }
+  st.log.ddeEvent("Configuring Program as DDE Client ");
+  SetUpLink(st);
+  if (!st.frmMain.DDEPollTimer.enabled()) {
+    st.log.ddeEvent("Disabling DDEPoll Timer ");
+    LinkNotified(st);  // the first update, as if the program had notified
+    if (st.ended()) return;
+  }
+  if (format == "Nova") {
+    st.log.ddeEvent("Sending TUNE ON DDE Command to Nova ");
+    PokeLinkItem(st, "TUNE ON");
+  }
+  st.frmMain.Satellite.setText("");
+}
+
+void CloseLink(core::Station& st) {
+  dropConversation(st.link);
+  st.link.LinkTopic.clear();
+}
+
+void SetPollInterval(core::Station& st, double seconds) {
+  core::Timer& timer = st.frmMain.DDEPollTimer;
+  if (seconds == 0) {
+    timer.setEnabled(false);
+    return;
+  }
+  if (seconds > 0) {
+    double ms = seconds * 1000.0;
+    long long whole = ms >= 65535.0 ? 65535 : core::RoundHalfEven(ms);
+    timer.setInterval(whole < 1 ? 1 : whole);
+  }
+  timer.setEnabled(true);
+}
+
+void SetUpLink(core::Station& st) {
+  const FrmDdelink& d = st.frmDdelink;
+  TrackingLink& link = st.link;
+  SetPollInterval(st, st.Cdbl2(d.Interval.text()));
+  dropConversation(link);
+  link.LinkTopic = d.SourceApplication.text() + "|" + d.Topic.text();
+  link.LinkItem = d.Item.text();
+  DDE_Test(st);
+}
+
+bool DDE_Test(core::Station& st) {
+  TrackingLink& link = st.link;
+  const bool manual = st.frmMain.DDEPollTimer.enabled();
+  const LinkMode wanted = manual ? LinkMode::Manual : LinkMode::Notify;
+  if (link.conversation && link.conversation->alive() && link.mode == wanted &&
+      link.openTopic == link.LinkTopic)
+    return true;
+
+  dropConversation(link);
+  std::size_t bar = link.LinkTopic.find('|');
+  std::string service = link.LinkTopic.substr(0, bar);
+  std::string topic = bar == std::string::npos ? std::string() : link.LinkTopic.substr(bar + 1);
+  int error = platform::kDdeOk;
+  std::unique_ptr<platform::DdeConversation> conversation =
+      st.os.dde.connect(service, topic, error);
+  if (!conversation) return false;
+  if (!manual && conversation->advise(link.LinkItem, [&st](const std::string&) {
+        LinkNotified(st);
+      }) != platform::kDdeOk)
+    return false;
+  link.conversation = std::move(conversation);
+  link.mode = wanted;
+  link.openTopic = link.LinkTopic;
+  return true;
+}
+
+int RequestLinkItem(core::Station& st, const std::string& item, std::string& text) {
+  TrackingLink& link = st.link;
+  link.LinkItem = item;
+  if (!link.conversation) return platform::kDdeNotOpen;
+  int error = link.conversation->request(item, text);
+  if (error == platform::kDdeNotOpen) {
+    // The program went away since the last check; one fresh attempt.
+    dropConversation(link);
+    if (!DDE_Test(st)) return platform::kDdeNoServer;
+    error = link.conversation->request(item, text);
+  }
+  if (error != platform::kDdeOk && !link.conversation->alive()) dropConversation(link);
+  return error;
+}
+
+int PokeLinkItem(core::Station& st, const std::string& text) {
+  st.frmMain.DDELabel.setText(text);
+  TrackingLink& link = st.link;
+  if (!link.conversation) return platform::kDdeNotOpen;
+  return link.conversation->poke(link.LinkItem, text);
+}
+
+void DDEPollTimer_Timer(core::Station& st) {
+  TrackingLink& link = st.link;
+  if (st.ended() || link.polling) return;
+  PollScope scope(link.polling);
+  core::FrmMain& w = st.frmMain;
+
+  if (!DDE_Test(st)) {
+    showNoLink(st);
+    return;
+  }
+  std::string text;
+  int error = RequestLinkItem(st, link.LinkItem, text);
+  if (error == platform::kDdeNoServer) {
+    showNoLink(st);
+    return;
+  }
+  if (error != platform::kDdeOk) return;  // values kept; the next poll tries again
+  w.DDELabel.setText(text);
+
+  if (text.find("NO SATELLITE") != std::string::npos) {
+    w.Satellite.setForeColour(core::kGrey);
+    w.Satellite.setText(text);
+    return;
+  }
+  ParseTrackingText(st, text);
+  if (st.ended()) return;  // a single pass ended inside the satellite change
+  if (!st.frmRotor.RotorType.text().empty()) rotor::TrackingAnglesToRotor(st);
+}
+
+void LinkNotified(core::Station& st) {
+  if (st.frmMain.DDEPollTimer.enabled()) return;
+  DDEPollTimer_Timer(st);
+}
+
+void Wire(core::Station& st) {
+  FrmDdelink& d = st.frmDdelink;
+  d.DDEFormat.onChange = [&st] { DDEFormat_Change(st); };
+  d.DDEFormat.onClick = [&st] { DDEFormat_Change(st); };
+  d.Command1.onClick = [&st] { Command1_Click(st); };
+  d.Command3.onClick = [&st] {
+    EnsureSatsLoaded(st);
+    st.frmSats.show();
+  };
+  st.frmMain.DDEPollTimer.onTick = [&st] { DDEPollTimer_Timer(st); };
+  WireSats(st);
+}
+
+}  // namespace vexo::tracking
