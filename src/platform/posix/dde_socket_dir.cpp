@@ -1,0 +1,157 @@
+#include "platform/posix/dde_socket_dir.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dde.h"
+
+namespace vexo::posix::ddesock {
+
+std::string DefaultDirectory() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/vexodde-dde";
+  return "/tmp/vexodde-dde-" + std::to_string(getuid());
+}
+
+std::string CheckDirectory(const std::string& dir, bool create) {
+  if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return "cannot create link directory " + dir + ": " + std::strerror(errno);
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    return "link directory " + dir + " is not there: " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode))
+    return "link directory " + dir + " is not a directory (or is a symlink)";
+  if (st.st_uid != getuid()) return "link directory " + dir + " belongs to another user";
+  if ((st.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "link directory " + dir + " has mode " + mode + ", not 0700";
+  }
+  return "";
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string SocketPath(const std::string& dir, const std::string& service) {
+  if (!platform::ValidDdeServiceName(service)) return "";
+  std::string path = dir + "/" + Lower(service);
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) return "";
+  return path;
+}
+
+namespace {
+
+sockaddr_un UnixAddress(const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), std::min(path.size(), sizeof a.sun_path - 1));
+  return a;
+}
+
+sockaddr_in LoopbackAddress(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// Blocking connect bounded by SO_SNDTIMEO (a full backlog of a hung server waits that
+// long), then the fd is made non-blocking for the transport's I/O thread.
+int ConnectBounded(int domain, const sockaddr* addr, socklen_t len, double timeoutSeconds) {
+  int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeoutSeconds);
+  tv.tv_usec = static_cast<suseconds_t>((timeoutSeconds - std::floor(timeoutSeconds)) * 1e6);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  int rc;
+  do {
+    rc = ::connect(fd, addr, len);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+int Listening(int fd, const sockaddr* addr, socklen_t len) {
+  if (fd < 0) return -1;
+  if (bind(fd, addr, len) != 0 || listen(fd, 16) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+int ConnectUnix(const std::string& path, double timeoutSeconds) {
+  sockaddr_un a = UnixAddress(path);
+  return ConnectBounded(AF_UNIX, reinterpret_cast<sockaddr*>(&a), sizeof a, timeoutSeconds);
+}
+
+int ConnectLoopback(int port, double timeoutSeconds) {
+  sockaddr_in a = LoopbackAddress(port);
+  return ConnectBounded(AF_INET, reinterpret_cast<sockaddr*>(&a), sizeof a, timeoutSeconds);
+}
+
+long PeerUid(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return static_cast<long>(cred.uid);
+}
+
+int ListenUnix(const std::string& path) {
+  sockaddr_un a = UnixAddress(path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return Listening(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+int ListenLoopback(int port, int& boundPort) {
+  sockaddr_in a = LoopbackAddress(port);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  fd = Listening(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (fd < 0) return -1;
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  boundPort = ntohs(a.sin_port);
+  return fd;
+}
+
+bool SomeoneListens(const std::string& path) {
+  int fd = ConnectUnix(path, 0.5);
+  if (fd < 0) return errno != ECONNREFUSED && errno != ENOENT;
+  close(fd);
+  return true;
+}
+
+}  // namespace vexo::posix::ddesock

@@ -1,0 +1,44 @@
+// Where link services live on disk, and the socket plumbing shared by both ends.
+//
+// One local stream socket per served service, named by the service name lower-cased, in
+// a private directory: $XDG_RUNTIME_DIR/vexodde-dde/ (or /tmp/vexodde-dde-<uid>/ when
+// XDG_RUNTIME_DIR is unset or not absolute). The directory must be a real directory (not
+// a symlink), owned by this user, mode 0700; it is created so, and any other state is
+// refused rather than repaired, because it is what keeps other users off the station.
+// Used by the socket transport (dde_socket.*).
+#pragma once
+
+#include <string>
+
+namespace vexo::posix::ddesock {
+
+// The directory to use (not checked), from the environment.
+std::string DefaultDirectory();
+
+// Makes sure `dir` exists (create = true) and is safe as described above. Returns "" when
+// it is, else the reason for a log line.
+std::string CheckDirectory(const std::string& dir, bool create);
+
+// Socket path of a service in `dir`; "" when the name is invalid or the path too long.
+std::string SocketPath(const std::string& dir, const std::string& service);
+
+// ASCII lower case, for names that match without regard to case.
+std::string Lower(std::string s);
+
+// Connects a stream socket to a local path (unix = true) or to 127.0.0.1:port, waiting at
+// most timeoutSeconds. Returns the non-blocking fd, or -1 with errno set.
+int ConnectUnix(const std::string& path, double timeoutSeconds);
+int ConnectLoopback(int port, double timeoutSeconds);
+
+// uid of the process at the other end of a local socket, or -1.
+long PeerUid(int fd);
+
+// Listening sockets; -1 with errno set on failure. ListenLoopback binds 127.0.0.1 only;
+// port 0 picks a free port, reported in boundPort.
+int ListenUnix(const std::string& path);
+int ListenLoopback(int port, int& boundPort);
+
+// True when something accepts connections on the socket path (a live server).
+bool SomeoneListens(const std::string& path);
+
+}  // namespace vexo::posix::ddesock
