@@ -1,15 +1,327 @@
 #include "radio/frm_radio.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "core/settings_store.h"
+#include "core/station.h"
+#include "radio/frm_autosel.h"
+
 namespace vexo::radio {
 
 using K = core::ControlKind;
 
+namespace {
+
+core::Control& tipped(core::Control& c, const char* tip) {
+  c.setToolTip(tip);
+  return c;
+}
+
+constexpr std::array kModels = {"None",    "IC-821",  "IC-910",   "IC-970",   "IC-275",   "IC-475",
+                                "IC-746",  "IC-706",  "IC-R7000", "IC-R8500", "PCR-1000", "FT-847",
+                                "FT-736",  "FT-100",  "FT-817",   "FT-897",   "FRG-9600", "VR-5000",
+                                "AR-5000", "AR-8000", "TH-D7",    "TM-D700",  "TS-790",   "TS-2000",
+                                "TS-711",  "TS-811",  "TrakBox"};
+constexpr std::array kBauds = {"1200", "2400", "4800", "9600", "19200", "38400", "57600"};
+
+// What the model rules do to one control (or group): leave it, enable, disable, or force a
+// check state and disable.
+enum class Rule : std::uint8_t { Keep, Enable, Disable, CheckDisable, UncheckDisable };
+
+struct ModelRules {
+  std::array<const char*, 9> models;  // nullptr-terminated
+  Rule address, bidir, filters, volume, split, logCom;
+  const char* baud;  // forced baud rate, or nullptr
+};
+
+constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
+               U = Rule::UncheckDisable;
+
+// One row per model group: which controls apply to that model.
+const std::array<ModelRules, 8> kModelRules{{
+    {{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970", "IC-R7000", "IC-R8500"},
+     E,
+     E,
+     D,
+     D,
+     E,
+     D,
+     nullptr},
+    {{"FT-100", "FT-817", "FT-897"}, D, C, D, D, E, E, nullptr},
+    {{"FT-847", "FT-736", "AR-8000", "TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D, nullptr},
+    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D, nullptr},
+    {{"AR-5000", "VR-5000"}, D, U, E, D, U, D, nullptr},
+    {{"PCR-1000"}, D, C, E, E, U, D, "9600"},
+    {{"FRG-9600"}, D, U, D, D, U, D, "4800"},
+    {{"TrakBox"}, D, C, D, D, U, D, nullptr},
+}};
+
+const ModelRules* rulesFor(const std::string& model) {
+  for (const auto& row : kModelRules)
+    for (const char* m : row.models)
+      if (m && model == m) return &row;
+  return nullptr;
+}
+
+void apply(Rule r, core::Control& c) {
+  switch (r) {
+    case Rule::Keep:
+      break;
+    case Rule::Enable:
+      c.setEnabled(true);
+      break;
+    case Rule::Disable:
+      c.setEnabled(false);
+      break;
+    case Rule::CheckDisable:
+      c.setValue(1);
+      c.setEnabled(false);
+      break;
+    case Rule::UncheckDisable:
+      c.setValue(0);
+      c.setEnabled(false);
+      break;
+  }
+}
+
+std::array<core::Control*, 7> filterControls(FrmRadio& w) {
+  return {&w.RadioFilters,  &w.RadioSSBFilter, &w.RadioCWFilter, &w.RadioCWNFilter,
+          &w.RadioFMFilter, &w.RadioFMNFilter, &w.RadioFMWFilter};
+}
+
+void loadCheck(core::Control& c, const std::string& text) {
+  if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
+}
+
+void fillIndexList(core::Station& st) {
+  auto& idx = st.frmRadio.RadioIndex;
+  int first = st.store.radioCount() + 1;  // the first free number is offered too
+  std::vector<std::string> items;
+  for (int n = 1; n <= first; ++n) items.push_back(std::to_string(n));
+  std::sort(items.begin(), items.end());  // the list is sorted as text: "10" before "2"
+  idx.clearItems();
+  for (auto& i : items) idx.addItem(i);
+}
+
+}  // namespace
+
 FrmRadio::FrmRadio()
-    : Window("frmRadio"),
-      CheckLog(add("CheckLog", K::CheckBox, "Log Events")),
-      CheckLogCom(add("CheckLogCom", K::CheckBox, "Log Commands")) {
-  CheckLog.setToolTip("Log Radio control events to a file named \"Radio_Log.txt\".");
-  CheckLogCom.setToolTip("Log Radio Commands to a file named \"Radio_Log.txt\".");
+    : Window("frmRadio", "Radio Settings"),
+      RadioIndex(tipped(add("RadioIndex", K::ComboBox), "Picks one radio from the list.")),
+      RadioEnable(tipped(add("RadioEnable", K::CheckBox, "Enable Radio"),
+                         "Radio enabling, necesary to access every other field.")),
+      RadioModel(tipped(add("RadioModel", K::ComboBox), "Radio model selection.")),
+      LabelModel(add("LabelModel", K::Label, "Model:")),
+      RadioAddress(tipped(add("RadioAddress", K::TextBox),
+                          "For Icom rigs, the address the rig is configured to respond to.")),
+      LabelAddress(add("LabelAddress", K::Label, "Address (hex):")),
+      RadioPort(tipped(add("RadioPort", K::ComboBox), "Communications port selection.")),
+      LabelPort(add("LabelPort", K::Label, "Port:")),
+      RadioBaud(tipped(add("RadioBaud", K::ComboBox), "Baud rate selection.")),
+      LabelBaud(add("LabelBaud", K::Label, "Baud Rate:")),
+      RadioVolume(tipped(add("RadioVolume", K::TextBox), "Volume setting (for PCR-1000 only)")),
+      LabelVolume(add("LabelVolume", K::Label, "Volume:")),
+      RadioControlDelay(tipped(add("RadioControlDelay", K::TextBox),
+                               "Delay time after commands sent to radio (milliseconds).")),
+      LabelControlDelay(add("LabelControlDelay", K::Label, "Command delay (mSec)")),
+      RadioReplyTime(tipped(add("RadioReplyTime", K::TextBox),
+                            "Waiting period for reply from radio (milliseconds).")),
+      LabelReplyTime(add("LabelReplyTime", K::Label, "Reply timeout (mSec)")),
+      RadioDelay(tipped(add("RadioDelay", K::TextBox),
+                        "Interval between succesive updates to the radio (milliseconds).")),
+      LabelDelay(add("LabelDelay", K::Label, "Loop delay (mSec.)")),
+      RadioBidir(tipped(add("RadioBidir", K::CheckBox, "Bidirectional Interface"),
+                        "Uncheck if radio interface is only PC->Rig.")),
+      RadioSplit(tipped(add("RadioSplit", K::CheckBox, "Split Mode"),
+                        "For half-duplex rigs and same-band up/dnlinks. VFO-A is downlink, "
+                        "VFO-B is uplink.")),
+      RadioSatON(add("RadioSatON", K::CheckBox, "Sat ON for FT-847")),
+      RadioTNCUD(tipped(add("RadioTNCUD", K::CheckBox, "TNC UP/DN SSB Dwnlink"),
+                        "For PSK downlinks, check this if your TNC can control this Rigs "
+                        "frequency with Up/Down keys.")),
+      RadioAntenna(tipped(add("RadioAntenna", K::CheckBox, "Antenna Steerable"),
+                          "Uncheck if this radio has an omnidirectional antenna attached.")),
+      FrameConverters(add("FrameConverters", K::Frame, "Frequency Converters:")),
+      RadioDownlinkLOFreq(tipped(add("RadioDownlinkLOFreq", K::TextBox),
+                                 "Sets the Receive Local Oscillator Frequency (leave blank if no "
+                                 "converter used)")),
+      RadioUplinkLOFreq(tipped(add("RadioUplinkLOFreq", K::TextBox),
+                               "Sets the Transmit Local Oscillator Frequency (leave blank if no "
+                               "converter used)")),
+      RadioFilters(tipped(add("RadioFilters", K::Frame, "Filter Asignments:"),
+                          "Only for some receivers, you can customize each mode's filter "
+                          "bandwidth.")),
+      RadioSSBFilter(add("RadioSSBFilter", K::TextBox)),
+      RadioCWFilter(add("RadioCWFilter", K::TextBox)),
+      RadioCWNFilter(add("RadioCWNFilter", K::TextBox)),
+      RadioFMFilter(add("RadioFMFilter", K::TextBox)),
+      RadioFMNFilter(add("RadioFMNFilter", K::TextBox)),
+      RadioFMWFilter(add("RadioFMWFilter", K::TextBox)),
+      CheckLog(tipped(add("CheckLog", K::CheckBox, "Log Events"),
+                      "Log Radio control events to a file named \"Radio_Log.txt\".")),
+      CheckLogCom(tipped(add("CheckLogCom", K::CheckBox, "Log Commands"),
+                         "Log Radio Commands to a file named \"Radio_Log.txt\".")),
+      RadioSave(tipped(add("RadioSave", K::Button, "Save"), "Save settings to Windows Registry.")),
+      RadioFinish(tipped(add("RadioFinish", K::Button, "Close"), "Close this window.")),
+      RadioDelete(tipped(add("RadioDelete", K::Button, "Delete least Radio"),
+                         "WARNING!, deletes the highest index radio.")),
+      RadioAutoSelConfig(
+          tipped(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
+                 "Shows Automatic Selection paremeters window.")) {
+  add("LabelDownlinkLO", K::Label, "Dnconv. LO:");
+  add("LabelUplinkLO", K::Label, "Upconv. LO:");
+  for (const char* l : {"SSB:", "CW:", "CW-N:", "FM:", "FM-N:", "FM-W:"})
+    add(std::string("LabelFilter") + l, K::Label, l);
+}
+
+void FillRadioLists(core::Station& st) {
+  int count = std::max(1, st.store.radioCount());  // "1" is listed even with no radio
+  for (core::Control* list : {&st.frmMain.UplinkIndex, &st.frmMain.DownlinkIndex}) {
+    list->clearItems();
+    list->addItem("None");
+    for (int n = 1; n <= count; ++n) list->addItem(std::to_string(n));
+  }
+}
+
+void FrmRadio_Load(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  fillIndexList(st);
+  w.RadioPort.clearItems();
+  w.RadioPort.addItem("None");
+  for (int n = 1; n <= 20; ++n) w.RadioPort.addItem("COM" + std::to_string(n));
+  w.RadioModel.clearItems();
+  for (const char* m : kModels) w.RadioModel.addItem(m);
+  w.RadioBaud.clearItems();
+  for (const char* b : kBauds) w.RadioBaud.addItem(b);
+  ApplyRadioEnablingRules(st);
+  loadCheck(w.CheckLog, st.store.read("Config", "Radio_log", "0"));
+  loadCheck(w.CheckLogCom, st.store.read("Config", "Radio_log_commands", "0"));
+  w.CheckLogCom.setEnabled(false);
+}
+
+void ApplyRadioEnablingRules(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  if (w.RadioIndex.text().empty()) {
+    w.RadioEnable.setValue(0);  // runs this again through the box's click handler
+  } else if (const ModelRules* r = rulesFor(w.RadioModel.text())) {
+    apply(r->address, w.RadioAddress);
+    apply(r->address, w.LabelAddress);
+    apply(r->bidir, w.RadioBidir);
+    for (core::Control* c : filterControls(w)) apply(r->filters, *c);
+    apply(r->volume, w.RadioVolume);
+    apply(r->volume, w.LabelVolume);
+    apply(r->split, w.RadioSplit);
+    apply(r->logCom, w.CheckLogCom);
+    if (r->baud) w.RadioBaud.setText(r->baud);
+  }
+
+  bool on = w.RadioEnable.checked();
+  for (core::Control* c :
+       {&w.RadioModel, &w.LabelModel, &w.RadioPort, &w.LabelPort, &w.RadioBaud, &w.LabelBaud,
+        &w.RadioTNCUD, &w.RadioAntenna, &w.RadioSatON, &w.RadioAutoSelConfig,
+        &w.RadioDownlinkLOFreq, &w.RadioUplinkLOFreq, &w.RadioControlDelay, &w.LabelControlDelay,
+        &w.RadioDelay, &w.LabelDelay})
+    c->setEnabled(on);
+  if (!on) {
+    for (core::Control* c : {&w.RadioAddress, &w.LabelAddress, &w.RadioBidir, &w.RadioVolume,
+                             &w.LabelVolume, &w.RadioSplit})
+      c->setEnabled(false);
+    for (core::Control* c : filterControls(w)) c->setEnabled(false);
+  }
+}
+
+void RadioIndex_Change(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  const std::string section = "Rig" + w.RadioIndex.text();
+  auto rd = [&](const char* key, const char* def) { return st.store.read(section, key, def); };
+
+  loadCheck(w.RadioEnable, rd("Radio_enable", "0"));
+  w.RadioModel.setText(rd("Radio_model", "None"));
+  ApplyRadioEnablingRules(st);
+  w.RadioBaud.setText(rd("Radio_baud", "9600"));
+  w.RadioPort.setText(rd("Radio_port", "None"));
+  loadCheck(w.RadioTNCUD, rd("Radio_tncupdn", "0"));
+  loadCheck(w.RadioAntenna, rd("Radio_Antenna", "0"));
+  loadCheck(w.RadioSatON, rd("Radio_SatON", "1"));
+  w.RadioDelay.setText(rd("Radio_delay", "500"));
+  w.RadioControlDelay.setText(rd("Radio_Control_delay", "200"));
+  w.RadioReplyTime.setText(rd("Radio_Reply_Timeout", "1000"));
+  w.RadioDownlinkLOFreq.setText(rd("Radio_DownlinkLO", ""));
+  w.RadioUplinkLOFreq.setText(rd("Radio_UplinkLO", ""));
+  loadCheck(w.RadioSplit, rd("Radio_Split", "0"));
+  w.RadioAddress.setText(rd("Radio_address", ""));
+  loadCheck(w.RadioBidir, rd("Radio_bidir", "0"));
+  w.RadioSSBFilter.setText(rd("Radio_ssbfilter", ""));
+  w.RadioCWFilter.setText(rd("Radio_cwfilter", ""));
+  w.RadioCWNFilter.setText(rd("Radio_cwnfilter", ""));
+  w.RadioFMFilter.setText(rd("Radio_fmfilter", ""));
+  w.RadioFMNFilter.setText(rd("Radio_fmnfilter", ""));
+  w.RadioFMWFilter.setText(rd("Radio_fmwfilter", ""));
+  w.RadioVolume.setText(rd("Radio_Volume", ""));
+  FrmAutoSel_Load(st);
+}
+
+void RadioSave_Click(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  if (w.RadioModel.text() == "PCR-1000") w.RadioBaud.setText("9600");
+  if (w.RadioModel.text() == "FRG-9600") w.RadioBaud.setText("4800");
+  if (!w.RadioIndex.text().empty()) {
+    const std::string section = "Rig" + w.RadioIndex.text();
+    auto state = [](const core::Control& c) { return std::to_string(c.value()); };
+    const std::pair<const char*, std::string> keys[] = {
+        {"Radio_enable", state(w.RadioEnable)},
+        {"Radio_model", w.RadioModel.text()},
+        {"Radio_port", w.RadioPort.text()},
+        {"Radio_baud", w.RadioBaud.text()},
+        {"Radio_tncupdn", state(w.RadioTNCUD)},
+        {"Radio_Antenna", state(w.RadioAntenna)},
+        {"Radio_SatON", state(w.RadioSatON)},
+        {"Radio_address", w.RadioAddress.text()},
+        {"Radio_bidir", state(w.RadioBidir)},
+        {"Radio_ssbfilter", w.RadioSSBFilter.text()},
+        {"Radio_cwfilter", w.RadioCWFilter.text()},
+        {"Radio_cwnfilter", w.RadioCWNFilter.text()},
+        {"Radio_fmfilter", w.RadioFMFilter.text()},
+        {"Radio_fmnfilter", w.RadioFMNFilter.text()},
+        {"Radio_fmwfilter", w.RadioFMWFilter.text()},
+        {"Radio_delay", w.RadioDelay.text()},
+        {"Radio_DownlinkLO", w.RadioDownlinkLOFreq.text()},
+        {"Radio_UplinkLO", w.RadioUplinkLOFreq.text()},
+        {"Radio_Split", state(w.RadioSplit)},
+        {"Radio_Control_delay", w.RadioControlDelay.text()},
+        {"Radio_Reply_Timeout", w.RadioReplyTime.text()},
+    };
+    for (const auto& [key, value] : keys) st.store.write(section, key, value);
+    if (w.RadioVolume.enabled()) st.store.write(section, "Radio_Volume", w.RadioVolume.text());
+    FillRadioLists(st);
+  }
+  st.store.write("Config", "Radio_log", std::to_string(w.CheckLog.value()));
+  st.store.write("Config", "Radio_log_commands", std::to_string(w.CheckLogCom.value()));
+}
+
+void RadioDelete_Click(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  int n = st.store.radioCount() + 1;  // first number without a model
+  if (n > 1) st.store.deleteSection(core::SettingsStore::rig(n - 1));
+  int position = w.RadioIndex.listIndex();
+  fillIndexList(st);
+  if (position >= 0) w.RadioIndex.setListIndex(std::min(position, w.RadioIndex.listCount() - 1));
+}
+
+void WireFrmRadio(core::Station& st) {
+  FrmRadio& w = st.frmRadio;
+  w.RadioIndex.onChange = [&st] { RadioIndex_Change(st); };
+  w.RadioIndex.onClick = [&st] { RadioIndex_Change(st); };
+  w.RadioModel.onChange = [&st] { ApplyRadioEnablingRules(st); };
+  w.RadioModel.onClick = [&st] { ApplyRadioEnablingRules(st); };
+  w.RadioEnable.onClick = [&st] { ApplyRadioEnablingRules(st); };
+  w.RadioSave.onClick = [&st] { RadioSave_Click(st); };
+  w.RadioDelete.onClick = [&st] { RadioDelete_Click(st); };
+  w.RadioFinish.onClick = [&w] { w.hide(); };
+  w.RadioAutoSelConfig.onClick = [&st] { ShowFrmAutoSel(st); };
 }
 
 }  // namespace vexo::radio

@@ -1,18 +1,81 @@
-// frmRadio: the radio settings window model.
+// frmRadio: the radio settings window model ("Radio Settings") and its handlers.
 //
-// Loaded hidden first at start-up; its "Log Events" (CheckLog) and "Log Commands"
-// (CheckLogCom) boxes gate the radio event and command logs, read live at every line.
+// Edits the numbered radio profiles (settings sections Rig<n>) and the two global logging
+// switches. Loaded hidden first at start-up; its "Log Events" (CheckLog) and "Log Commands"
+// (CheckLogCom) boxes gate the radio event and command logs, read live at every line, so they
+// keep working while the window is closed. The window greys out what does not apply to the
+// chosen model; Save writes the profile and rebuilds the main window's radio lists.
+//
+// Called by: start-up (FrmRadio_Load), the Settings menu (show), radio::Wire (handlers).
 #pragma once
 
+#include <string>
+
 #include "core/window_model.h"
+
+namespace vexo::core {
+class Station;
+}
 
 namespace vexo::radio {
 
 class FrmRadio : public core::Window {
  public:
   FrmRadio();
+  core::Control& RadioIndex;
+  core::Control& RadioEnable;
+  core::Control& RadioModel;
+  core::Control& LabelModel;
+  core::Control& RadioAddress;
+  core::Control& LabelAddress;
+  core::Control& RadioPort;
+  core::Control& LabelPort;
+  core::Control& RadioBaud;
+  core::Control& LabelBaud;
+  core::Control& RadioVolume;
+  core::Control& LabelVolume;
+  core::Control& RadioControlDelay;
+  core::Control& LabelControlDelay;
+  core::Control& RadioReplyTime;
+  core::Control& LabelReplyTime;
+  core::Control& RadioDelay;
+  core::Control& LabelDelay;
+  core::Control& RadioBidir;
+  core::Control& RadioSplit;
+  core::Control& RadioSatON;
+  core::Control& RadioTNCUD;
+  core::Control& RadioAntenna;
+  core::Control& FrameConverters;
+  core::Control& RadioDownlinkLOFreq;
+  core::Control& RadioUplinkLOFreq;
+  core::Control& RadioFilters;
+  core::Control& RadioSSBFilter;
+  core::Control& RadioCWFilter;
+  core::Control& RadioCWNFilter;
+  core::Control& RadioFMFilter;
+  core::Control& RadioFMNFilter;
+  core::Control& RadioFMWFilter;
   core::Control& CheckLog;
   core::Control& CheckLogCom;
+  core::Control& RadioSave;
+  core::Control& RadioFinish;
+  core::Control& RadioDelete;
+  core::Control& RadioAutoSelConfig;
 };
+
+// Window load (start-up step 1): the four lists, the enabling rules with no radio chosen,
+// the two log switches from the store, "Log Commands" disabled.
+void FrmRadio_Load(core::Station& st);
+// The main window's UplinkIndex and DownlinkIndex lists: "None", then "1".."N" ("1" always).
+void FillRadioLists(core::Station& st);
+// Loads the radio whose number stands in RadioIndex (change or click of RadioIndex).
+void RadioIndex_Change(core::Station& st);
+// The model rules, then the rules of the "Enable Radio" box.
+void ApplyRadioEnablingRules(core::Station& st);
+void RadioSave_Click(core::Station& st);
+// "Delete least Radio": removes the highest-numbered radio section.
+void RadioDelete_Click(core::Station& st);
+// Sets frmRadio's handlers (called by radio::Wire).
+void WireFrmRadio(core::Station& st);
 
 }  // namespace vexo::radio

@@ -1,12 +1,28 @@
-// Radio engine module state shared by the control loop, activation and update.
+// Radio engine module state shared by the control loop, activation and frequency update.
+//
+// Owned by the Station (one instance, `Station::radio`). Activation sets a direction's offset
+// afresh; the control loop moves the offsets, remembers the last valid read-back of each
+// radio and carries the operator's manual-tuning input (slider, ±10 kHz presses) until a
+// master radio can be read. The TNC gate of the downlink update counts TncCountdown down.
 #pragma once
 
 namespace vexo::radio {
 
 struct RadioState {
-  double DownlinkOffset = 0;  // Hz
+  double DownlinkOffset = 0;  // Hz: radio frequency minus tracking frequency
   double UplinkOffset = 0;    // Hz
-  int TncCountdown = 3;
+  int TncCountdown = 3;       // downlink updates still let through before the TNC gate holds
+
+  double DownlinkRadioFreq = 0;  // Hz, last valid read-back (converter LO included)
+  double UplinkRadioFreq = 0;    // Hz
+  double SliderApplied = 0;      // slider position (Hz) already turned into a retune
+  double PendingShift = 0;       // Hz of ±10 kHz presses not yet applied
+  int UplinkFollowPending = 0;   // 1: the uplink's offset moved; send it on the next steady tick
+  int DownlinkFollowPending = 0;
+  int SavedDownlinkMaster = 0;  // master boxes put aside by the Space key
+  int SavedUplinkMaster = 0;
+  int RadioTimerCount = 0;  // RadioTimer's idle counter (the timer is never started)
+  bool RadioTimerCountingUp = true;
 };
 
 }  // namespace vexo::radio

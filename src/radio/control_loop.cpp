@@ -1,0 +1,265 @@
+#include "radio/control_loop.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/lifecycle.h"
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "radio/frequency_update.h"
+
+namespace vexo::radio {
+
+namespace {
+
+// Two frequencies in Hz are "the same" below a thousandth of a hertz: MHz texts converted to
+// Hz carry rounding noise far below that, and whole-hertz values stay exact.
+bool sameHz(double a, double b) {
+  return std::abs(a - b) < 1e-3;
+}
+
+// One direction as the loop sees it, with the other direction beside it.
+struct LoopSide {
+  RadioChannel& ch;
+  core::Control& master;  // this side's master box
+  core::Control& freqBox;
+  core::Control& ddeBox;
+  double& offset;
+  double& radioFreq;
+  int& followPending;  // this side must be sent its new frequency on the next steady tick
+  int (*update)(core::Station&);
+  double (*read)(core::Station&);
+};
+
+LoopSide downSide(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  return {st.DownlinkChannel,
+          w.SliderDownlink,
+          w.DownlinkFreq,
+          w.DownlinkDDEFreq,
+          st.radio.DownlinkOffset,
+          st.radio.DownlinkRadioFreq,
+          st.radio.DownlinkFollowPending,
+          UpdateDownlink,
+          ReadDownlinkFreq};
+}
+
+LoopSide upSide(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  return {st.UplinkChannel,
+          w.SliderUplink,
+          w.UplinkFreq,
+          w.UplinkDDEFreq,
+          st.radio.UplinkOffset,
+          st.radio.UplinkRadioFreq,
+          st.radio.UplinkFollowPending,
+          UpdateUplink,
+          ReadUplinkFreq};
+}
+
+double hz(core::Station& st, const core::Control& box) {
+  return st.Cdbl2(box.text()) * 1e6;
+}
+
+std::string trackedText(core::Station& st, const LoopSide& s) {
+  return core::NumberText((hz(st, s.ddeBox) + s.offset) / 1e6);
+}
+
+// Steps 1 and 2 of the tick: the master is read back, manual input retunes it, a dial
+// movement moves the offsets, and the other radio follows on the next steady tick.
+void masterStep(core::Station& st, LoopSide self, LoopSide other, bool uplinkMaster) {
+  RadioState& rs = st.radio;
+  core::Control& slider = st.frmMain.Slider;
+
+  double r = self.read(st);
+  if (!(r > self.ch.LO * 1e6)) return;
+  self.radioFreq = r;
+
+  double d = slider.value() - rs.SliderApplied;
+  if (d != 0 || rs.PendingShift != 0) {
+    // The radio is moved, the display is not: the steady test below sees it as a dial turn.
+    self.radioFreq += d + rs.PendingShift;
+    std::string shown = self.freqBox.text();
+    self.freqBox.setText(core::NumberText(self.radioFreq / 1e6));
+    self.update(st);
+    self.freqBox.setText(shown);
+    rs.SliderApplied = slider.value();
+    rs.PendingShift = 0;
+  }
+
+  if (slider.value() == -1000 || slider.value() == 1000) {
+    slider.setValue(0);
+    rs.SliderApplied = 0;
+  }
+
+  if (sameHz(hz(st, self.freqBox), self.radioFreq)) {
+    if (other.followPending != 0) {
+      other.update(st);
+      other.followPending = 0;
+    }
+    double u = other.read(st);
+    if (u > other.ch.LO * 1e6) {
+      other.radioFreq = u;
+      if (!sameHz(hz(st, other.freqBox), u)) {  // the other radio was retuned by hand
+        other.offset += u - hz(st, other.freqBox);
+        other.freqBox.setText(trackedText(st, other));
+      }
+    }
+    return;
+  }
+
+  double s = self.radioFreq - hz(st, self.freqBox);
+  if (uplinkMaster) other.followPending = 0;
+  if (other.ch.Handle != 0 && !other.master.checked()) {
+    if (st.frmMain.TrackRev.checked()) {
+      other.offset -= s;
+      other.followPending = 1;
+    } else if (st.frmMain.TrackDir.checked()) {
+      other.offset += s;
+      other.followPending = 1;
+    }
+  }
+  self.offset += s;
+  self.freqBox.setText(trackedText(st, self));
+  if (other.ch.Handle != 0 && other.followPending != 0)
+    other.freqBox.setText(trackedText(st, other));
+}
+
+// Steps 3 and 4: the Doppler update of one radio; a failed update is retried next tick.
+void dopplerStep(core::Station& st, LoopSide side) {
+  if (side.ch.Handle == 0) return;
+  std::string t = trackedText(st, side);
+  double target = st.Cdbl2(t);
+  if (target == 0 || target == st.Cdbl2(side.freqBox.text())) return;
+  std::string old = side.freqBox.text();
+  side.freqBox.setText(t);
+  if (side.update(st) != 1) side.freqBox.setText(old);
+}
+
+bool ctrl(int shift) {
+  return (shift & kShiftCtrl) != 0;
+}
+
+}  // namespace
+
+void RadioControlLoopTimer_Timer(core::Station& st) {
+  if (st.frmMessage.MessageTimer.enabled()) return;  // a timed message is showing
+  core::FrmMain& w = st.frmMain;
+  w.RadioControlLoopTimer.setEnabled(false);
+
+  LoopSide down = downSide(st);
+  LoopSide up = upSide(st);
+  if (down.ch.Handle != 0 && w.SliderDownlink.checked() && down.ch.Bidir != 0)
+    masterStep(st, down, up, false);
+  if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && w.SliderUplink.checked() &&
+      up.ch.Bidir != 0)
+    masterStep(st, up, down, true);
+  dopplerStep(st, down);
+  dopplerStep(st, up);
+
+  if (!st.ended()) w.RadioControlLoopTimer.setEnabled(true);
+}
+
+void Slider_Change(core::Station& st) {
+  core::Timer& t = st.frmMain.SliderTimer;
+  t.setEnabled(false);
+  t.setEnabled(true);
+}
+
+void SliderTimer_Timer(core::Station& st) {
+  st.frmMain.Slider.setValue(0);
+  st.radio.SliderApplied = 0;
+  st.frmMain.SliderTimer.setEnabled(false);
+}
+
+void RadioTimer_Timer(core::Station& st) {
+  RadioState& rs = st.radio;
+  rs.RadioTimerCount += rs.RadioTimerCountingUp ? 1 : -1;
+  if (rs.RadioTimerCount >= 1000) rs.RadioTimerCountingUp = false;
+  if (rs.RadioTimerCount <= 0) rs.RadioTimerCountingUp = true;
+}
+
+void Minus10KHzButton_Click(core::Station& st) {
+  st.radio.PendingShift -= 10000;
+}
+void Plus10KHzButton_Click(core::Station& st) {
+  st.radio.PendingShift += 10000;
+}
+
+void SliderDownlink_Click(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  if (w.SliderDownlink.checked()) w.SliderUplink.setValue(0);
+  w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
+}
+
+void SliderUplink_Click(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  if (w.SliderUplink.checked()) w.SliderDownlink.setValue(0);
+  w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
+}
+
+void TrackRev_DblClick(core::Station& st) {
+  if (st.frmMain.TrackRev.checked()) st.frmMain.TrackRev.setValue(0);
+}
+
+void TrackDir_DblClick(core::Station& st) {
+  if (st.frmMain.TrackDir.checked()) st.frmMain.TrackDir.setValue(0);
+}
+
+void UpdateRadioButton_Click(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  for (core::Control* index : {&w.DownlinkIndex, &w.UplinkIndex}) {
+    const std::string& text = index->text();
+    std::size_t first = text.find_first_not_of(' ');
+    std::size_t last = text.find_last_not_of(' ');
+    index->setText(first == std::string::npos ? "" : text.substr(first, last - first + 1));
+  }
+  UpdateDownlink(st);
+  UpdateUplink(st);
+}
+
+void Form_KeyDown(core::Station& st, int keyCode, int shift) {
+  core::FrmMain& w = st.frmMain;
+  RadioState& rs = st.radio;
+  if (keyCode == kKeySpace) {
+    // Focus moves to "Update radio" in the view; the model toggles "no master".
+    if (rs.SavedDownlinkMaster == 1 || rs.SavedUplinkMaster == 1) {
+      w.SliderDownlink.setValue(rs.SavedDownlinkMaster);
+      w.SliderUplink.setValue(rs.SavedUplinkMaster);
+      rs.SavedDownlinkMaster = 0;
+      rs.SavedUplinkMaster = 0;
+    } else {
+      rs.SavedDownlinkMaster = w.SliderDownlink.value();
+      rs.SavedUplinkMaster = w.SliderUplink.value();
+      w.SliderDownlink.setValue(0);
+      w.SliderUplink.setValue(0);
+    }
+    return;
+  }
+  if (!ctrl(shift)) return;
+  switch (keyCode) {
+    case 'R':
+      w.TrackRev.setValue(w.TrackRev.checked() ? 0 : 1);
+      w.TrackDir.setValue(0);
+      break;
+    case 'D':
+      w.TrackDir.setValue(w.TrackDir.checked() ? 0 : 1);
+      w.TrackRev.setValue(0);
+      break;
+    case 'U':
+      w.SliderDownlink.setValue(0);
+      w.SliderUplink.setValue(w.SliderUplink.checked() ? 0 : 1);
+      break;
+    case 'W':
+      w.SliderDownlink.setValue(w.SliderDownlink.checked() ? 0 : 1);
+      w.SliderUplink.setValue(0);
+      break;
+    case 'Q':
+      core::ShutDown(st);
+      break;
+    default:
+      break;  // Ctrl+S moves the focus to the slider: a view matter
+  }
+}
+
+}  // namespace vexo::radio

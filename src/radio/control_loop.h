@@ -1,0 +1,40 @@
+// The radio control loop and manual tuning.
+//
+// Every tick of RadioControlLoopTimer keeps the two selected radios on the tracking
+// program's Doppler-corrected frequencies plus their offsets, and lets the operator move
+// through a linear transponder's passband on the master radio (dial, slider, ±10 kHz) while
+// the other radio follows in reverse sense, direct sense or not at all. The other radio is
+// retuned one tick after the master moved. All arithmetic is in Hz, double precision; the
+// steady-state test compares the displayed MHz text converted to Hz with the read-back
+// exactly (no tolerance): whole-hertz values convert exactly, and a radio with a coarser
+// tuning step settles after one correction because its read-back becomes the display.
+//
+// Also here: the manual-tuning controls of frmMain (slider and SliderTimer, ±10 kHz buttons,
+// master boxes, tracking buttons with double click, "Update radio") and the window-wide
+// keyboard shortcuts. They only change module values and boxes; the loop sends the commands.
+#pragma once
+
+namespace vexo::core {
+class Station;
+}
+
+namespace vexo::radio {
+
+// Classic virtual-key codes of the shortcuts.
+inline constexpr int kKeySpace = 32;
+inline constexpr int kShiftCtrl = 2;  // bit of the shift-state argument for Control
+
+void RadioControlLoopTimer_Timer(core::Station& st);
+void SliderTimer_Timer(core::Station& st);
+void RadioTimer_Timer(core::Station& st);
+void Slider_Change(core::Station& st);
+void Minus10KHzButton_Click(core::Station& st);
+void Plus10KHzButton_Click(core::Station& st);
+void SliderDownlink_Click(core::Station& st);
+void SliderUplink_Click(core::Station& st);
+void TrackRev_DblClick(core::Station& st);
+void TrackDir_DblClick(core::Station& st);
+void UpdateRadioButton_Click(core::Station& st);
+void Form_KeyDown(core::Station& st, int keyCode, int shift);
+
+}  // namespace vexo::radio

@@ -1,0 +1,31 @@
+// Frequency update and read-back of the selected radios.
+//
+// UpdateDownlink / UpdateUplink send the frequency shown in DownlinkFreq / UplinkFreq to the
+// radio of that direction; ReadDownlinkFreq / ReadUplinkFreq ask the radio for its frequency.
+// Each picks its model's sequence from the per-model tables (radio_models.h): on a radio that
+// serves both directions a command for the non-master side is bracketed by a switch to that
+// side and, when the other side is the master, a switch back. Frequencies sent are the box's
+// MHz value less the converter LO, in Hz; read-backs add the LO back. RadioDownlinkEnabled is
+// the TNC gate: a TNC that retunes an SSB downlink by itself gets ten updates after each
+// satellite change, then none while the satellite is 3 degrees or more above the horizon.
+//
+// Called by the control loop, the "Update radio" button and the CAT server endpoint.
+// Failures are a 0 result and an event line; nothing is raised.
+#pragma once
+
+namespace vexo::core {
+class Station;
+}
+
+namespace vexo::radio {
+
+// 1 = done (or nothing to do for the model), 0 = not sent.
+int UpdateDownlink(core::Station& st);
+int UpdateUplink(core::Station& st);
+// Radio frequency in Hz plus LO x 1e6; 0 = no reading.
+double ReadDownlinkFreq(core::Station& st);
+double ReadUplinkFreq(core::Station& st);
+// False while the TNC up/down rule holds downlink updates back; may count TncCountdown down.
+bool RadioDownlinkEnabled(core::Station& st);
+
+}  // namespace vexo::radio

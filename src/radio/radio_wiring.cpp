@@ -1,0 +1,55 @@
+#include "radio/radio_wiring.h"
+
+#include "core/station.h"
+#include "radio/control_loop.h"
+#include "radio/frm_autosel.h"
+#include "radio/frm_radio.h"
+#include "radio/satellite_change.h"
+
+namespace vexo::radio {
+
+void Wire(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  core::Station* s = &st;
+
+  w.Satellite.onChange = [s] { Satellite_Change(*s); };
+  // Typing a number and picking one from the list both reselect the radio.
+  w.DownlinkIndex.onChange = [s] { DownlinkIndex_Change(*s); };
+  w.DownlinkIndex.onClick = [s] { DownlinkIndex_Change(*s); };
+  w.UplinkIndex.onChange = [s] { UplinkIndex_Change(*s); };
+  w.UplinkIndex.onClick = [s] { UplinkIndex_Change(*s); };
+
+  w.RadioControlLoopTimer.onTick = [s] { RadioControlLoopTimer_Timer(*s); };
+  w.SliderTimer.onTick = [s] { SliderTimer_Timer(*s); };
+  w.RadioTimer.onTick = [s] { RadioTimer_Timer(*s); };
+
+  w.Slider.setRange(-1000, 1000);
+  w.Slider.onChange = [s] { Slider_Change(*s); };
+  w.Minus10KHzButton.onClick = [s] { Minus10KHzButton_Click(*s); };
+  w.Plus10KHzButton.onClick = [s] { Plus10KHzButton_Click(*s); };
+  w.SliderDownlink.onClick = [s] { SliderDownlink_Click(*s); };
+  w.SliderUplink.onClick = [s] { SliderUplink_Click(*s); };
+  w.TrackRev.onDblClick = [s] { TrackRev_DblClick(*s); };
+  w.TrackDir.onDblClick = [s] { TrackDir_DblClick(*s); };
+  w.UpdateRadioButton.onClick = [s] { UpdateRadioButton_Click(*s); };
+  w.onKeyDown = [s](int keyCode, int shift) { Form_KeyDown(*s, keyCode, shift); };
+
+  w.Slider.setToolTip(
+      "Controls master Radio frequency. Use mouse, arrow keys or PgUp/PgDown. Ctrl-S to focus.");
+  w.SliderDownlink.setToolTip(
+      "Set Downlink Radio as Master. Shortcut: Ctrl-W. Ctrl-Space toggles no Master.");
+  w.SliderUplink.setToolTip(
+      "Set Uplink Radio as Master. Shortcut: Ctrl-U. Ctrl-Space toggles no Master.");
+  w.TrackRev.setToolTip(
+      "Set Reverse Frequency Tracking (double click for no tracking). Shortcut: Ctrl-R.");
+  w.TrackDir.setToolTip(
+      "Set Direct Frequency Tracking (double click for no tracking). Shortcut: Ctrl-D.");
+  w.Minus10KHzButton.setToolTip("Decrease master Radio frequency in 10KHz.");
+  w.Plus10KHzButton.setToolTip("Increase master Radio frequency in 10KHz.");
+  w.UpdateRadioButton.setToolTip("Send data to radio NOW!");
+
+  WireFrmRadio(st);
+  WireFrmAutoSel(st);
+}
+
+}  // namespace vexo::radio

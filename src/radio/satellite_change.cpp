@@ -1,0 +1,199 @@
+#include "radio/satellite_change.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/lifecycle.h"
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "radio/accessory_port.h"
+#include "radio/activation.h"
+#include "radio/radio_channels.h"
+#include "rotor/rotor_positioning.h"
+#include "rotor/trakbox.h"
+#include "tracking/frm_sats.h"
+
+namespace vexo::radio {
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// "Contains" as the selection reads it: an empty text is contained in any non-empty one.
+bool contains(const std::string& text, const std::string& part) {
+  if (part.empty()) return !text.empty();
+  return text.find(part) != std::string::npos;
+}
+
+bool noSatellite(const std::string& satellite) {
+  return contains(satellite, "No DDE Link") || contains(satellite, "NO SATELLITE");
+}
+
+// Length of a number's own shortest decimal text, without blanks.
+std::size_t numberLength(double x) {
+  std::string t = core::NumberText(x);
+  return static_cast<std::size_t>(
+      std::count_if(t.begin(), t.end(), [](char c) { return c != ' '; }));
+}
+
+bool inAnyRange(const std::string& text, double f, const FirstnumFn& firstnum) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      double lowerBound = firstnum(std::string_view(text).substr(i)).value_or(0);
+      i += numberLength(lowerBound);
+      if (i < text.size() && text[i] == '-') {
+        double upperBound = firstnum(std::string_view(text).substr(i + 1)).value_or(0);
+        if (lowerBound <= f && f <= upperBound) return true;
+        i += 1 + numberLength(upperBound);
+      }
+    }
+    i += 1;
+  }
+  return false;
+}
+
+void writeAccessory(core::Station& st, int address, int value) {
+  WriteAccessoryByte(st, address, value);
+}
+
+}  // namespace
+
+bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
+                    const std::string& mode, double freqMHz, const FirstnumFn& firstnum) {
+  bool satOk = (!satellite.empty() && contains(c.sats, satellite)) ||
+               (!satellite.empty() && satellite != "No DDE Link" &&
+                !contains(satellite, "NO SATELLITE") && contains(lower(c.sats), "all"));
+  if (!satOk) return false;
+  if (!contains(lower(c.modes), "all") && !contains(c.modes, mode)) return false;
+  return contains(lower(c.freqs), "all") || inAnyRange(c.freqs, freqMHz, firstnum);
+}
+
+int AutoSelectRadio(core::Station& st, bool downlink) {
+  const core::FrmMain& w = st.frmMain;
+  const std::string& satellite = w.Satellite.text();
+  const std::string& mode = downlink ? w.DownlinkMode.text() : w.UplinkMode.text();
+  double f = st.Cdbl2(downlink ? w.DownlinkDDEFreq.text() : w.UplinkDDEFreq.text());
+  FirstnumFn firstnum = [&st](std::string_view t) { return st.Firstnum(t); };
+  for (int n = 1;; ++n) {
+    const std::string s = core::SettingsStore::rig(n);
+    bool enabled = st.Cdbl2(st.store.read(s, "Radio_enable", "0")) != 0;
+    bool forDirection =
+        st.Cdbl2(
+            st.store.read(s, downlink ? "Radio_AutoSelDownlink" : "Radio_AutoSelUplink", "0")) != 0;
+    if (enabled && forDirection) {
+      AutoSelConditions c{st.store.read(s, "Radio_AutoSelSats", ""),
+                          st.store.read(s, "Radio_AutoSelModes", ""),
+                          st.store.read(s, "Radio_AutoSelFreqs", " ")};
+      if (AutoSelMatches(c, satellite, mode, f, firstnum)) return n;
+    }
+    if (st.store.read(core::SettingsStore::rig(n + 1), "Radio_model", "-") == "-") return 0;
+  }
+}
+
+void Satellite_Change(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  st.radio.TncCountdown = 10;
+  rotor::ResetFlipDetection(st);
+
+  if (noSatellite(w.Satellite.text())) {
+    w.DownlinkDDEFreq.setText("");
+    w.UplinkDDEFreq.setText("");
+    w.DownlinkMode.setText("");
+    w.UplinkMode.setText("");
+    if (!st.frmRotor.RotorAzPark.text().empty() || !st.frmRotor.RotorElPark.text().empty()) {
+      w.Azimuth.setText(st.frmRotor.RotorAzPark.text());
+      w.Elevation.setText(st.frmRotor.RotorElPark.text());
+      rotor::UpdateRotorButton_Click(st);
+    }
+    if (st.SinglePassState == 1) {
+      core::ShutDown(st);  // the pass is over: the program ends here
+      return;
+    }
+  } else if (st.SinglePassState == 2) {
+    st.SinglePassState = 1;
+  }
+
+  // Release the rotor port unless a radio shares it.
+  int& rotorHandle = st.ports.RotorHandle;
+  if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
+    if (st.frmRotor.RotorType.text() == "TrakBox" && rotorHandle != 0)
+      rotor::TBRotorSetTerminal(st, rotorHandle);
+    ClosePort(st, rotorHandle);
+  }
+  rotorHandle = 0;
+
+  w.DownlinkIndex.setText("");
+  w.UplinkIndex.setText("");
+
+  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, w.Satellite.text());
+
+  int down = AutoSelectRadio(st, true);
+  w.DownlinkIndex.setText(down ? std::to_string(down) : "");
+  int up = AutoSelectRadio(st, false);
+  w.UplinkIndex.setText(up ? std::to_string(up) : "");
+
+  if (st.frmRotor.RotorPort.text().rfind("COM", 0) == 0 && st.frmRotor.RotorType.text() != "None" &&
+      !noSatellite(w.Satellite.text()))
+    OpenRotorPort(st);
+}
+
+void DownlinkIndex_Change(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  RadioChannel& down = st.DownlinkChannel;
+  const RadioChannel& up = st.UplinkChannel;
+  st.log.event("Downlink Radio Changed to " + w.DownlinkIndex.text() + ", ");
+  if (down.Handle != 0) {
+    bool sharedWithUplink =
+        down.Model == up.Model && down.Handle == up.Handle && down.Model != "TS-2000";
+    if (!sharedWithUplink) ParkDownlinkRadio(st);
+  }
+  if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
+  if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) ClosePort(st, down.Handle);
+  down.Handle = 0;
+  if (st.Cdbl2(w.DownlinkIndex.text()) == 0) return;
+
+  if (OpenDownlinkPort(st) != 0) {
+    down.Handle = 0;
+    st.frmMessage.ShowMessage("Error opening\rDownlink Radio's Port", 10);
+    st.log.event("Error opening downlink radio's port, ");
+    return;
+  }
+  if (down.Handle != 0) ActivateDownlinkRadio(st);
+
+  int a = down.AccPortAddress;
+  if (a == 0) return;
+  if (a == up.AccPortAddress) down.AccPortValue = up.AccPortValue | down.AccPortValue;
+  writeAccessory(st, a, down.AccPortValue);
+}
+
+void UplinkIndex_Change(core::Station& st) {
+  core::FrmMain& w = st.frmMain;
+  RadioChannel& up = st.UplinkChannel;
+  RadioChannel& down = st.DownlinkChannel;
+  if (up.Handle != 0 && !(up.Model == down.Model && up.Handle == down.Handle)) ParkUplinkRadio(st);
+  if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
+  if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) ClosePort(st, up.Handle);
+  up.Handle = 0;
+  if (st.Cdbl2(w.UplinkIndex.text()) == 0) return;
+
+  if (OpenUplinkPort(st) != 0) {
+    up.Handle = 0;
+    return;
+  }
+  if (up.Handle != 0) ActivateUplinkRadio(st);
+
+  if (down.AccPortAddress == up.AccPortAddress) {
+    if (down.AccPortAddress == 0) return;
+    down.AccPortValue = up.AccPortValue | down.AccPortValue;
+    writeAccessory(st, down.AccPortAddress, down.AccPortValue);
+  } else if (up.AccPortAddress != 0) {
+    writeAccessory(st, up.AccPortAddress, up.AccPortValue);
+  }
+}
+
+}  // namespace vexo::radio
