@@ -2,12 +2,14 @@
 
 #include "core/lifecycle.h"
 #include "core/text_helpers.h"
+#include "radio/radio_wiring.h"
+#include "rotor/frm_rotor.h"
 #include "server/dde_servers.h"
 #include "tracking/tracking_link.h"
 
 namespace vexo::core {
 
-Station::Station(platform::Services& services, std::string logDirectory)
+Station::Station(const platform::Services& services, std::string logDirectory)
     : os(services),
       store(services.settings),
       frmMain(services.loop, services.clock),
@@ -50,6 +52,8 @@ void Station::wireCore() {
   frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openDocument("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
   tracking::Wire(*this);
+  radio::Wire(*this);
+  rotor::Wire(*this);
   server::Wire(*this);
 }
 

@@ -34,12 +34,12 @@ class Station {
  public:
   // logDirectory: where Radio_Log.txt and DDELink_Log.txt are written (the working
   // directory in the program; a temporary one in tests).
-  explicit Station(platform::Services& services, std::string logDirectory = ".");
+  explicit Station(const platform::Services& services, std::string logDirectory = ".");
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
   ~Station();
 
-  platform::Services& os;
+  platform::Services os;  // references to the platform facilities
   SettingsStore store;
 
   // Windows (models). The settings windows are created with the Station and live as long.

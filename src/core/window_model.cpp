@@ -119,8 +119,8 @@ void Control::setToolTip(std::string tip) {
 void Control::click() {
   if (kind_ == ControlKind::CheckBox) {
     setValue(s_.value ? 0 : 1);  // runs onClick
-  } else if (kind_ == ControlKind::OptionButton && s_.value == 0) {
-    setValue(1);  // runs onClick
+  } else if (kind_ == ControlKind::OptionButton) {
+    if (s_.value == 0) setValue(1);  // runs onClick; a set option ignores a further click
   } else if (onClick) {
     onClick();
   }

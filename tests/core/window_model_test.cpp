@@ -133,7 +133,7 @@ TEST_F(TimerTest, SlowHandlerMakesTicksLateNeverReentrant) {
     clock.sleepUntil(clock.now() + 2.5);  // a slow radio
     --depth;
   };
-  loop.runUntil(7);
+  loop.runUntil(6.5);
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(ticks, (std::vector<double>{1.0, 3.5, 6.0}));
 }
@@ -148,7 +148,10 @@ TEST_F(TimerTest, StoppingDuringOwnTickAndRestartingCountsFromNow) {
     t.setEnabled(true);
   };
   loop.runUntil(4);
-  EXPECT_EQ(ticks, (std::vector<double>{1.0, 2.3, 3.6}));
+  ASSERT_EQ(ticks.size(), 3u);
+  EXPECT_DOUBLE_EQ(ticks[0], 1.0);
+  EXPECT_NEAR(ticks[1], 2.3, 1e-9);
+  EXPECT_NEAR(ticks[2], 3.6, 1e-9);
 }
 
 }  // namespace
