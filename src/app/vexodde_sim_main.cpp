@@ -1,6 +1,90 @@
-#include <cstdio>
+// vexodde-sim: serves one simulated radio or rotor interface on a new pseudo-terminal.
+//
+//   vexodde-sim MODEL [--baud N] [--address HEX]
+//   vexodde-sim --list
+//
+// Prints the terminal's path on its first line, then serves until killed (SIGTERM, SIGINT).
+// Point the port map at the path (COM3=/dev/pts/7) or open it from a test. Without --baud the
+// wire is paced at the speed the controller set on the line. Unknown model or bad
+// arguments: a message on stderr and exit status 2.
+#include <signal.h>
+#include <unistd.h>
 
-int main() {
-  std::fprintf(stderr, "not built yet\n");
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/device_sim.h"
+#include "sim/pty_device.h"
+
+namespace {
+
+int usage(const char* why) {
+  std::fprintf(stderr,
+               "vexodde-sim: %s\nusage: vexodde-sim MODEL [--baud N] [--address HEX]\n"
+               "       vexodde-sim --list\n",
+               why);
   return 2;
+}
+
+bool parseNumber(const char* text, int base, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(text, &end, base);
+  return errno == 0 && end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string model;
+  long baud = 0;
+  long address = -1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--list") {
+      for (const auto& name : vexo::sim::KnownDevices()) std::printf("%s\n", name.c_str());
+      return 0;
+    }
+    if (arg == "--baud" && i + 1 < argc) {
+      if (!parseNumber(argv[++i], 10, baud) || baud < 50 || baud > 4000000)
+        return usage("--baud wants a speed in bits per second");
+    } else if (arg == "--address" && i + 1 < argc) {
+      if (!parseNumber(argv[++i], 16, address) || address < 0 || address > 0xFF)
+        return usage("--address wants a hexadecimal bus address 00..FF");
+    } else if (!arg.empty() && arg[0] != '-' && model.empty()) {
+      model = arg;
+    } else {
+      return usage(("unexpected argument: " + arg).c_str());
+    }
+  }
+  if (model.empty()) return usage("no model given (--list shows the models)");
+
+  vexo::sim::DeviceOptions options;
+  options.address = static_cast<int>(address);
+  std::shared_ptr<vexo::sim::SimDevice> device = vexo::sim::MakeDevice(model, options);
+  if (!device) return usage(("unknown model " + model + " (--list shows the models)").c_str());
+
+  // Block the stop signals before the runner thread starts, so only sigwait takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  int error = 0;
+  auto pty = vexo::sim::PtyDevice::start(device, baud, error);
+  if (!pty) {
+    std::fprintf(stderr, "vexodde-sim: no pseudo-terminal: %s\n", std::strerror(error));
+    return 1;
+  }
+  std::printf("%s\n", pty->path().c_str());
+  std::fflush(stdout);
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  pty->stop();
+  return 0;
 }

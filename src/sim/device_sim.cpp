@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "sim/icom_civ.h"
+
 namespace vexo::sim {
 
 DeviceFaults::Mode DeviceFaults::take() {
@@ -126,7 +128,9 @@ std::vector<std::string> KnownDevices() {
 namespace {
 
 // One line per simulator family.
-void RegisterBuiltins() {}
+void RegisterBuiltins() {
+  RegisterIcomCivDevices();
+}
 
 }  // namespace
 
