@@ -1,5 +1,10 @@
 #include "rotor/frm_rotor.h"
 
+#include "core/settings_store.h"
+#include "core/station.h"
+#include "rotor/rotor_positioning.h"
+#include "rotor/trakbox.h"
+
 namespace vexo::rotor {
 
 using K = core::ControlKind;
@@ -36,12 +41,117 @@ FrmRotor::FrmRotor()
                          "Elevation angle to set after satellite goes, may be left blank.")),
       RotorPaceDelay(tipped(add("RotorPaceDelay", K::TextBox),
                             "Character-rate pace down delay time in secs. for TrakBox.")),
+      RotorPaceDelayLabel(add("RotorPaceDelayLabel", K::Label, "Pace Delay (Secs.):")),
       RotorTimeOutDelay(add("RotorTimeOutDelay", K::TextBox)),
       CheckLog(add("CheckLog", K::CheckBox, "Log Events")),
       Save(tipped(add("Save", K::Button, "Save"), "Save settings to registry.")),
       Finish(tipped(add("Finish", K::Button, "Close"), "Close this window.")) {
   CheckLog.setEnabled(false);
   Finish.onClick = [this] { hide(); };
+  RotorType.onChange = [this] { applyTypeRules(); };
+  RotorType.onClick = [this] { applyTypeRules(); };
+}
+
+void FrmRotor::applyTypeRules() {
+  const std::string& type = RotorType.text();
+  if (type == "TrakBox") {
+    RotorBidir.setValue(1);
+    RotorBidir.setEnabled(false);
+    RotorAutoFlip.setValue(0);
+    RotorAutoFlip.setEnabled(false);
+    RotorPaceDelay.setEnabled(true);
+    RotorPaceDelayLabel.setEnabled(true);
+  } else if (type == "EASYCOMM-I") {
+    RotorBidir.setEnabled(true);
+    RotorAutoFlip.setEnabled(true);
+    RotorPaceDelay.setEnabled(true);
+    RotorPaceDelayLabel.setEnabled(true);
+  } else if (type == "GS-232" || type == "FODTrack" || type == "IF-100" || type == "CI-V") {
+    RotorBidir.setEnabled(true);
+    RotorAutoFlip.setEnabled(true);
+    RotorPaceDelay.setText("");
+    RotorPaceDelay.setEnabled(false);
+    RotorPaceDelayLabel.setEnabled(false);
+  }
+}
+
+namespace {
+
+constexpr const char* kConfig = "Config";
+
+void fill(core::Control& list, std::initializer_list<const char*> items) {
+  list.clearItems();
+  for (const char* item : items) list.addItem(item);
+}
+
+void loadText(core::Station& station, core::Control& c, const char* key) {
+  c.setText(station.store.read(kConfig, key, ""));
+}
+
+// Absent or unreadable keys leave the box unchecked.
+void loadCheck(core::Station& station, core::Control& c, const char* key) {
+  if (auto v = core::CheckBoxValue(station.store.read(kConfig, key, "0"))) c.setValue(*v);
+}
+
+}  // namespace
+
+void FrmRotor_Load(core::Station& station) {
+  FrmRotor& f = station.frmRotor;
+  fill(f.RotorPort,
+       {"None", "COM1", "COM2", "COM3", "COM4", "LPT1 (378)", "LPT2 (278)", "LPT3 (3BC)"});
+  fill(f.RotorType, {"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox", "EASYCOMM-I"});
+  fill(f.RotorBaud, {"1200", "2400", "4800", "9600", "19200", "38400", "57600"});
+  // The check boxes come after the type, so they show what was stored even where the type
+  // rules would force them; the forced values apply when the type is changed afterwards.
+  loadText(station, f.RotorPort, "Rotor_com");
+  loadText(station, f.RotorBaud, "Rotor_baud");
+  loadText(station, f.RotorType, "Rotor_mode");
+  loadText(station, f.RotorStep, "Rotor_step");
+  loadCheck(station, f.RotorAutoFlip, "Rotor_flip");
+  loadCheck(station, f.RotorBidir, "Rotor_bidir");
+  loadCheck(station, f.RotorSouth, "Rotor_stop");
+  loadText(station, f.RotorAzOffset, "Rotor_AzOf");
+  loadText(station, f.RotorElOffset, "Rotor_ElOf");
+  loadText(station, f.RotorAzPark, "Rotor_AzPark");
+  loadText(station, f.RotorElPark, "Rotor_ElPark");
+  loadCheck(station, f.Rotor450Deg, "Rotor_450Deg");
+  loadText(station, f.RotorPaceDelay, "Rotor_PaceDelay");
+  loadText(station, f.RotorTimeOutDelay, "Rotor_TimeOutDelay");
+  f.CheckLog.setEnabled(false);
+}
+
+void FrmRotor_Save(core::Station& station) {
+  FrmRotor& f = station.frmRotor;
+  core::SettingsStore& s = station.store;
+  auto text = [&](const char* key, const core::Control& c) { s.write(kConfig, key, c.text()); };
+  auto check = [&](const char* key, const core::Control& c) {
+    s.write(kConfig, key, std::to_string(c.value()));
+  };
+  text("Rotor_mode", f.RotorType);
+  text("Rotor_com", f.RotorPort);
+  text("Rotor_baud", f.RotorBaud);
+  text("Rotor_step", f.RotorStep);
+  check("Rotor_flip", f.RotorAutoFlip);
+  check("Rotor_stop", f.RotorSouth);
+  check("Rotor_bidir", f.RotorBidir);
+  text("Rotor_AzOf", f.RotorAzOffset);
+  text("Rotor_ElOf", f.RotorElOffset);
+  text("Rotor_AzPark", f.RotorAzPark);
+  text("Rotor_ElPark", f.RotorElPark);
+  check("Rotor_450Deg", f.Rotor450Deg);
+  text("Rotor_PaceDelay", f.RotorPaceDelay);
+  text("Rotor_TimeOutDelay", f.RotorTimeOutDelay);
+}
+
+void Wire(core::Station& station) {
+  core::Station* s = &station;
+  station.frmRotor.Save.onClick = [s] { FrmRotor_Save(*s); };
+  station.frmMain.UpdateRotorButton.onClick = [s] { UpdateRotorButton_Click(*s); };
+  // An operator error held the rotor: release it once the message window is closed.
+  station.frmMessage.subscribe([s](const core::Control* control, core::Prop p) {
+    if (control || p != core::Prop::Visible || s->frmMessage.visible()) return;
+    ReleaseOperatorError(*s);
+  });
 }
 
 }  // namespace vexo::rotor

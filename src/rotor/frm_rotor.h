@@ -2,10 +2,18 @@
 //
 // Not only an editor: the rotor pipeline, the satellite change and the rotor port opening
 // read these controls live whenever they run, so a change takes effect at once and Save
-// only makes it persist.
+// only makes it persist. Loaded hidden at start-up (FrmRotor_Load), shown from the main
+// window's Settings menu, hidden by "Close". Wire installs the window's handlers and the
+// main window's "Update rotor" button.
 #pragma once
 
+#include <initializer_list>
+
 #include "core/window_model.h"
+
+namespace vexo::core {
+class Station;
+}
 
 namespace vexo::rotor {
 
@@ -25,10 +33,21 @@ class FrmRotor : public core::Window {
   core::Control& RotorAzPark;
   core::Control& RotorElPark;
   core::Control& RotorPaceDelay;
+  core::Control& RotorPaceDelayLabel;
   core::Control& RotorTimeOutDelay;
   core::Control& CheckLog;
   core::Control& Save;
   core::Control& Finish;
+
+  // Enables/forces the controls that depend on the interface type.
+  void applyTypeRules();
 };
+
+// Start-up: fills the lists and loads the controls from section "Config" in their order.
+void FrmRotor_Load(core::Station& station);
+// Writes the fourteen rotor keys of section "Config".
+void FrmRotor_Save(core::Station& station);
+// Installs the rotor handlers (type rules, Save, Close, "Update rotor", operator errors).
+void Wire(core::Station& station);
 
 }  // namespace vexo::rotor

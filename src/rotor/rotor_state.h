@@ -1,13 +1,23 @@
 // Rotor module state: readiness and the flip detection of the angle pipeline.
+//
+// Owned by the Station; written by the rotor pipeline (flip detection) and the TrakBox
+// dialogue (readiness), read by UpdateRotor's gate.
 #pragma once
 
 namespace vexo::rotor {
 
 struct RotorState {
+  // False while a TrakBox position or host-mode exchange runs, and while an operator error
+  // raised inside such an exchange is still on screen.
   bool RotorReady = true;
-  int FlipCountdown = 0;
-  float FlipStartAzimuth = 0;  // degrees
+  int FlipCountdown = 0;       // readings still to pass before the flip decision; -1 decided
+  float FlipStartAzimuth = 0;  // degrees, azimuth shown when the satellite changed
   bool RotorFlipped = false;
+
+  // An operator error raised inside a position or host-mode exchange holds RotorReady false
+  // until the operator closes the message window; a fatal one then shuts the program down.
+  bool ErrorHoldsRotor = false;
+  bool FatalErrorPending = false;
 };
 
 }  // namespace vexo::rotor

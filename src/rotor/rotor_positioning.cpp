@@ -1,0 +1,157 @@
+#include "rotor/rotor_positioning.h"
+
+#include <cmath>
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "radio/radio_channels.h"
+#include "rotor/rotor_protocols.h"
+#include "rotor/trakbox.h"
+
+namespace vexo::rotor {
+
+namespace {
+
+constexpr const char* kCaptionRotor = "Rotor";
+constexpr const char* kCaptionFlipped = "Rotor (Flipped)";
+
+double number(core::Station& station, const core::Control& c) {
+  return station.Cdbl2(c.text());
+}
+
+void stepRound(core::Station& station, double& x, double step) {
+  if (std::optional<double> r = RoundToStep(x, step)) {
+    x = *r;
+    return;
+  }
+  station.log.event("Rotor step" + core::NumberText(step) + " too small for angle" +
+                    core::NumberText(x) + ", not rounded, ");
+}
+
+}  // namespace
+
+int ParallelBase(const std::string& rotorPort) {
+  if (rotorPort == "LPT1 (378)") return 0x378;
+  if (rotorPort == "LPT2 (278)") return 0x278;
+  if (rotorPort == "LPT3 (3BC)") return 0x3BC;
+  return 0;
+}
+
+bool FlipDecision(float a0, float d, bool southStop) {
+  const bool eastHalf = a0 > 0 && a0 < 180;
+  const bool westHalf = a0 > 180 && a0 < 360;
+  if (!southStop) return (westHalf && d >= 0) || (eastHalf && d <= 0);
+  return (westHalf && d < 0) || (eastHalf && d >= 0);
+}
+
+std::optional<double> RoundToStep(double x, double step) {
+  if (step == 0) return x;
+  const double q = x / step;
+  if (!(q >= -32768.5 && q <= 32767.5)) return std::nullopt;  // also refuses NaN
+  const long long n = core::RoundHalfEven(q);
+  if (n < -32768 || n > 32767) return std::nullopt;
+  return static_cast<double>(n) * step;
+}
+
+void StepRoundAngles(core::Station& station, double& az, double& el) {
+  const double step = number(station, station.frmRotor.RotorStep);
+  if (step == 0) return;
+  stepRound(station, az, step);
+  stepRound(station, el, step);
+}
+
+void ResetFlipDetection(core::Station& station) {
+  RotorState& r = station.rotor;
+  if (station.frmRotor.RotorAutoFlip.checked()) {
+    r.FlipCountdown = 3;
+    r.FlipStartAzimuth = static_cast<float>(number(station, station.frmMain.Azimuth));
+  } else {
+    r.FlipCountdown = -1;
+    r.RotorFlipped = false;
+  }
+}
+
+void TrackingAnglesToRotor(core::Station& station) {
+  if (station.frmRotor.RotorType.text().empty()) return;
+  RotorState& r = station.rotor;
+  core::FrmMain& w = station.frmMain;
+  if (r.FlipCountdown > 0) {
+    --r.FlipCountdown;
+    return;
+  }
+  if (r.FlipCountdown == 0) {
+    const float a0 = r.FlipStartAzimuth;
+    const float d = static_cast<float>(number(station, w.Azimuth) - a0);
+    r.RotorFlipped = FlipDecision(a0, d, station.frmRotor.RotorSouth.checked());
+    r.FlipCountdown = -1;
+  }
+  double az = number(station, w.Azimuth);
+  double el = number(station, w.Elevation);
+  if (r.RotorFlipped) {
+    w.Frame1.setText(kCaptionFlipped);
+    el = 180 - el;
+    az = az - 180;
+    if (az < 0) az += 360;
+  } else {
+    w.Frame1.setText(kCaptionRotor);
+  }
+  if (!w.RotorAuto.checked()) return;
+  StepRoundAngles(station, az, el);
+  UpdateRotor(station, az, el);
+}
+
+void UpdateRotor(core::Station& station, double az, double el) {
+  FrmRotor& f = station.frmRotor;
+  const std::string& type = f.RotorType.text();
+  if (f.RotorSouth.checked() && type != "GS-232") az = az < 180 ? az + 180 : az - 180;
+  az += number(station, f.RotorAzOffset);
+  el += number(station, f.RotorElOffset);
+
+  const double range = f.Rotor450Deg.checked() ? 450 : 360;
+  if (az < 0) az += range;
+  if (az > range) az -= range;
+  if (az < 0) az = 0;
+  if (az > range) az = range;
+  if (el < 0) el = 0;
+  if (el > 180) el = 180;
+
+  if (!station.frmMain.RotorAuto.checked() || !station.rotor.RotorReady) return;
+
+  const int handle = station.ports.RotorHandle;
+  const int base = ParallelBase(f.RotorPort.text());
+  if (type == "TrakBox") {
+    if (handle != 0) TBRotorSetAzEl(station, az, el, handle);
+  } else if (type == "GS-232") {
+    if (handle != 0) GS232RotorSetAzEl(station, az, el, handle);
+  } else if (type == "EASYCOMM-I") {
+    if (handle != 0) EASYCOMMIRotorSetAzEl(station, az, el, handle);
+  } else if (type == "FODTrack") {
+    if (base != 0) FODRotorSetAzEl(station, az, el, base);
+  } else if (type == "IF-100") {
+    if (base != 0) IF100RotorSetAzEl(station, az, el, base);
+  }
+}
+
+void UpdateRotorButton_Click(core::Station& station) {
+  FrmRotor& f = station.frmRotor;
+  radio::Ports& ports = station.ports;
+  bool opened = false;
+  if (f.RotorPort.text().rfind("COM", 0) == 0 && f.RotorType.text() != "None" &&
+      ports.RotorHandle == 0) {
+    radio::OpenRotorPort(station);
+    opened = true;
+  }
+  const double az =
+      static_cast<double>(core::RoundHalfEven(number(station, station.frmMain.Azimuth)));
+  const double el =
+      static_cast<double>(core::RoundHalfEven(number(station, station.frmMain.Elevation)));
+  UpdateRotor(station, az, el);
+  if (!opened) return;
+  // A radio channel that shares the port object keeps it open.
+  if (station.DownlinkChannel.Handle != ports.RotorHandle &&
+      station.UplinkChannel.Handle != ports.RotorHandle)
+    radio::ClosePort(station, ports.RotorHandle);
+  ports.RotorHandle = 0;
+}
+
+}  // namespace vexo::rotor

@@ -1,0 +1,47 @@
+// The rotor angle pipeline: from tracking values to one interface command.
+//
+// Three callers feed angles in: the tracking poll cycle (TrackingAnglesToRotor: flip
+// countdown and decision, flip transform, step rounding, UpdateRotor), the rotor link server
+// (StepRoundAngles, then UpdateRotor) and the "Update rotor" button, also used to park the
+// antenna at a satellite change (UpdateRotorButton_Click). UpdateRotor applies the south
+// stop, the operator's offsets and the range of the rotor, closes the "Auto update" gate and
+// dispatches on the interface type to GS-232, EASYCOMM-I, FODTrack, IF-100, TrakBox or the
+// CI-V rotor. Settings are read live from frmRotor; the flip detection lives in
+// Station::rotor.
+//
+// Choice: a step so small that angle / step leaves -32768..32767 cannot be represented as a
+// step count; such an angle is passed on unrounded and an event line says so.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vexo::core {
+class Station;
+}
+
+namespace vexo::rotor {
+
+// Parallel-port base address of a rotor port text ("LPT1 (378)" -> 0x378), or 0.
+int ParallelBase(const std::string& rotorPort);
+
+// The flip rule: a pass starting at azimuth a0 (degrees) that moved by d is followed in flip
+// mode when it heads towards the mechanical stop (north, or south with southStop).
+bool FlipDecision(float a0, float d, bool southStop);
+
+// x rounded to the nearest multiple of step (halves of the quotient to even); x itself for
+// step 0; nullopt when the quotient leaves the 16-bit range.
+std::optional<double> RoundToStep(double x, double step);
+// Applies the configured "Step (deg.):" to both angles; a refused angle stays as it is.
+void StepRoundAngles(core::Station& station, double& az, double& el);
+
+// At every satellite change: arm the flip decision (auto-flip) or clear flip mode.
+void ResetFlipDetection(core::Station& station);
+// For every tracking reading written into Azimuth/Elevation.
+void TrackingAnglesToRotor(core::Station& station);
+// Prepares az/el (degrees) for the rotor and, when the gate is open, sends one command.
+void UpdateRotor(core::Station& station, double az, double el);
+// "Update rotor": sends the displayed angles now, opening the rotor port for the moment.
+void UpdateRotorButton_Click(core::Station& station);
+
+}  // namespace vexo::rotor
