@@ -239,7 +239,7 @@ std::string NumberText(double value) {
   if (exp10 >= 15 || exp10 < -4) {
     out += digits[0];
     if (digits.size() > 1) out += "." + digits.substr(1);
-    char ebuf[8];
+    char ebuf[16];
     std::snprintf(ebuf, sizeof ebuf, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
     return out + ebuf;
   }

@@ -225,7 +225,8 @@ void IniSettingsBackend::problem(const std::string& text) {
 void IniSettingsBackend::load() {
   std::string text;
   int err = readFile(path_, text);
-  if (err == ENOENT) return;  // no settings yet: defaults, the first change creates the file
+  // No settings yet (or a path that cannot exist yet): defaults; the first change creates it.
+  if (err == ENOENT || err == ENOTDIR) return;
   if (err != 0) {
     persistent_ = false;
     problem("Settings file " + path_ + " cannot be read (" + sysError(err) +

@@ -1,0 +1,318 @@
+// IniSettingsBackend: round trips, hand-written files, atomic saves, damaged and unreadable
+// files.
+#include "platform/posix/ini_settings_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vexo::posix {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kApp = "Vexo_DDE_Client";
+
+class IniSettingsTest : public ::testing::Test {
+ protected:
+  IniSettingsTest() {
+    char tmpl[] = "/tmp/vexodde-ini-XXXXXX";
+    dir = mkdtemp(tmpl);
+    path = dir + "/settings.ini";
+  }
+  ~IniSettingsTest() override {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+
+  void put(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+  std::string contents(const std::string& p) const {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> filesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) out.push_back(e.path().string());
+    }
+    return out;
+  }
+
+  std::string dir, path;
+};
+
+TEST_F(IniSettingsTest, ValuesSurviveAReloadByteForByte) {
+  std::string high;
+  for (int b = 128; b < 256; ++b) high += static_cast<char>(b);
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"Blanks", "  two leading, two trailing  "},
+      {"Equals", "a=b==c"},
+      {"Backslash", "C:\\dir\\n"},  // a backslash followed by the letter n
+      {"LineEnds", "one\rtwo\nthree\r\n"},
+      {"Nul", std::string("a\0b", 3)},
+      {"High", high},
+      {"Empty", ""},
+      {"Comment", "; not a comment # either"},
+  };
+  {
+    IniSettingsBackend ini(path);
+    for (const auto& [k, v] : values) ini.write(kApp, "Config", k, v);
+    ini.write(kApp, "Rig1", "Radio_model", "IC-821");
+  }
+  IniSettingsBackend again(path);
+  EXPECT_TRUE(again.problems().empty());
+  for (const auto& [k, v] : values) EXPECT_EQ(again.read(kApp, "Config", k), v) << k;
+  EXPECT_EQ(again.list(kApp, "Config").size(), values.size());
+  // The file is plain text: one line per key, value verbatim after the first '='.
+  const std::string text = contents(path);
+  EXPECT_NE(text.find("\n[Config]\nBlanks=  two leading, two trailing  \n"), std::string::npos);
+  EXPECT_NE(text.find("\nEquals=a=b==c\n"), std::string::npos);
+  EXPECT_NE(text.find("\nLineEnds=one\\rtwo\\nthree\\r\\n\n"), std::string::npos);
+  EXPECT_NE(text.find("\nBackslash=C:\\\\dir\\\\n\n"), std::string::npos);
+}
+
+TEST_F(IniSettingsTest, OddNamesRoundTrip) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Sec]tion", "key=with=equals"},
+      {"[bracketed]", "[starts"},
+      {"a/b", ";semi"},
+      {"x", "#hash"},
+      {"y", "back\\slash"},
+  };
+  {
+    IniSettingsBackend ini(path);
+    for (const auto& [s, k] : names) ini.write(kApp, s, k, s + "|" + k);
+  }
+  IniSettingsBackend again(path);
+  EXPECT_TRUE(again.problems().empty());
+  for (const auto& [s, k] : names) EXPECT_EQ(again.read(kApp, s, k), s + "|" + k) << s << " " << k;
+}
+
+TEST_F(IniSettingsTest, CaseInsensitiveNamesAndCreationOrder) {
+  {
+    IniSettingsBackend ini(path);
+    ini.write(kApp, "Sat1", "SatName", "AO-7");
+    ini.write(kApp, "Config", "b", "1");
+    ini.write(kApp, "config", "a", "2");
+    ini.write(kApp, "CONFIG", "B", "3");
+    ini.write(kApp, "Sat1", "SatDownlinkMOde", "USB");
+    ini.write("OtherApp", "Config", "b", "other");
+  }
+  IniSettingsBackend ini(path);
+  EXPECT_EQ(ini.read(kApp, "sat1", "SATDOWNLINKMODE"), "USB");
+  EXPECT_EQ(ini.read("otherapp", "Config", "B"), "other");
+  const auto config = ini.list(kApp, "Config");
+  ASSERT_EQ(config.size(), 2u);
+  EXPECT_EQ(config[0], (std::pair<std::string, std::string>{"b", "3"}));
+  EXPECT_EQ(config[1], (std::pair<std::string, std::string>{"a", "2"}));
+  // The home application's sections come without prefix, the others with one.
+  const std::string text = contents(path);
+  EXPECT_LT(text.find("[Sat1]"), text.find("[Config]"));
+  EXPECT_NE(text.find("[OtherApp/Config]"), std::string::npos);
+}
+
+TEST_F(IniSettingsTest, DeletesReachTheFile) {
+  {
+    IniSettingsBackend ini(path);
+    ini.write(kApp, "Rig1", "Radio_model", "IC-821");
+    ini.write(kApp, "Rig2", "Radio_model", "FT-847");
+    ini.write("OtherApp", "S", "k", "v");
+    ini.deleteSection(kApp, "RIG2");
+  }
+  {
+    IniSettingsBackend ini(path);
+    EXPECT_EQ(ini.read(kApp, "Rig2", "Radio_model"), std::nullopt);
+    EXPECT_EQ(ini.read(kApp, "Rig1", "Radio_model"), "IC-821");
+    ini.deleteAll(kApp);
+  }
+  IniSettingsBackend ini(path);
+  EXPECT_TRUE(ini.list(kApp, "Rig1").empty());
+  EXPECT_EQ(ini.read("OtherApp", "S", "k"), "v");
+}
+
+TEST_F(IniSettingsTest, ReadsAHandWrittenFile) {
+  put("; settings\r\n"
+      "\r\n"
+      "# another comment\n"
+      "  [ Config ]  \n"
+      "Dde_source = GSC\n"
+      "Dde_period=3\r\n"
+      "dde_PERIOD=5\n"
+      "Path=C:\\temp\n"
+      "[Rig1]\n"
+      "Radio_model=IC-821");  // no line end at the very end
+  IniSettingsBackend ini(path);
+  EXPECT_TRUE(ini.problems().empty());
+  EXPECT_EQ(ini.read(kApp, "Config", "Dde_source"), " GSC");  // blanks around the key go
+  EXPECT_EQ(ini.read(kApp, "Config", "Dde_period"), "5");     // the later line wins
+  EXPECT_EQ(ini.read(kApp, "Config", "Path"), "C:\\temp");    // unknown escapes kept
+  EXPECT_EQ(ini.read(kApp, "Rig1", "Radio_model"), "IC-821");
+  EXPECT_EQ(ini.list(kApp, "Config").size(), 3u);
+}
+
+TEST_F(IniSettingsTest, ADamagedFileIsMovedAsideAndDefaultsAreUsed) {
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"NUL byte", std::string("[Config]\nRotor_Auto=1\0\n", 23)},
+      {"stray line", "[Config]\nRotor_Auto=1\nthis is not a setting\n"},
+      {"key before section", "Rotor_Auto=1\n[Config]\n"},
+      {"unfinished header", "[Config\nRotor_Auto=1\n"},
+      {"empty header", "[]\nRotor_Auto=1\n"},
+      {"empty key", "[Config]\n=1\n"},
+  };
+  for (const auto& [what, text] : damaged) {
+    SCOPED_TRACE(what);
+    for (const auto& f : filesStartingWith("settings.ini.damaged-")) fs::remove(f);
+    put(text);
+    IniSettingsBackend ini(path);
+    ASSERT_EQ(ini.problems().size(), 1u);
+    EXPECT_NE(ini.problems()[0].find("damaged"), std::string::npos);
+    EXPECT_TRUE(ini.persistent());
+    EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), std::nullopt);
+    const auto copies = filesStartingWith("settings.ini.damaged-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(contents(copies[0]), text);
+    EXPECT_NE(ini.problems()[0].find(copies[0]), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+    // The next change starts a new file; the copy is left alone.
+    ini.write(kApp, "Config", "Rotor_Auto", "0");
+    EXPECT_EQ(IniSettingsBackend(path).read(kApp, "Config", "Rotor_Auto"), "0");
+    EXPECT_EQ(contents(copies[0]), text);
+  }
+}
+
+TEST_F(IniSettingsTest, DamagedCopiesNeverReplaceEachOther) {
+  put("garbage\n");
+  IniSettingsBackend first(path);
+  put("more garbage\n");
+  IniSettingsBackend second(path);  // most likely within the same second
+  const auto copies = filesStartingWith("settings.ini.damaged-");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(contents(copies[0]), contents(copies[1]));
+}
+
+TEST_F(IniSettingsTest, AnUnreadableFileIsNeverReplaced) {
+  // A directory where the file should be cannot be read, even by a privileged user.
+  fs::create_directory(path);
+  IniSettingsBackend ini(path);
+  ASSERT_EQ(ini.problems().size(), 1u);
+  EXPECT_NE(ini.problems()[0].find("cannot be read"), std::string::npos);
+  EXPECT_FALSE(ini.persistent());
+  ini.write(kApp, "Config", "Rotor_Auto", "0");  // kept for the session
+  EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), "0");
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_TRUE(filesStartingWith("settings.ini.").empty());
+}
+
+TEST_F(IniSettingsTest, AFileWithoutReadPermissionIsNeverReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind a privileged user";
+  put("[Config]\nRotor_Auto=1\n");
+  fs::permissions(path, fs::perms::none);
+  IniSettingsBackend ini(path);
+  EXPECT_FALSE(ini.persistent());
+  ini.write(kApp, "Config", "Rotor_Auto", "0");
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_EQ(contents(path), "[Config]\nRotor_Auto=1\n");
+}
+
+TEST_F(IniSettingsTest, CreatesAPrivateDirectoryAndFile) {
+  const std::string nested = dir + "/a/b/settings.ini";
+  IniSettingsBackend ini(nested);
+  EXPECT_TRUE(ini.problems().empty());
+  EXPECT_FALSE(fs::exists(dir + "/a"));  // nothing is created until something is written
+  ini.write(kApp, "Config", "Rotor_Auto", "1");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "/a/b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(nested.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Only the settings file: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/a/b"), fs::directory_iterator{}), 1);
+}
+
+TEST_F(IniSettingsTest, AFailedSaveIsReportedOnceAndTheValueKept) {
+  const std::string blocked = dir + "/file/settings.ini";  // "file" is a plain file
+  std::ofstream(dir + "/file") << "x";
+  IniSettingsBackend ini(blocked);
+  ini.write(kApp, "Config", "a", "1");
+  ini.write(kApp, "Config", "b", "2");
+  ASSERT_EQ(ini.problems().size(), 1u);
+  EXPECT_NE(ini.problems()[0].find("could not be saved"), std::string::npos);
+  EXPECT_EQ(ini.read(kApp, "Config", "b"), "2");
+}
+
+TEST_F(IniSettingsTest, AStaleTemporaryFileIsIgnored) {
+  put("[Config]\nRotor_Auto=1\n");
+  std::ofstream(path + ".tmp-AbC123", std::ios::binary) << "[Config]\nRotor_Auto=0\ngarb";
+  IniSettingsBackend ini(path);
+  EXPECT_TRUE(ini.problems().empty());
+  EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), "1");
+}
+
+TEST_F(IniSettingsTest, AWriterKilledMidSaveLeavesTheOldFileIntact) {
+  {
+    IniSettingsBackend ini(path);
+    ini.write(kApp, "Config", "Rotor_Auto", "1");
+    ini.write(kApp, "Rig1", "Radio_model", "IC-821");
+  }
+  const std::string before = contents(path);
+  // The child may write only a little more than the current file holds: the kernel kills it
+  // (SIGXFSZ) in the middle of writing the larger new version.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    IniSettingsBackend ini(path);
+    rlimit lim{static_cast<rlim_t>(before.size() + 100), static_cast<rlim_t>(before.size() + 100)};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    ini.write(kApp, "Config", "Big", std::string(100000, 'x'));
+    _exit(0);  // not reached when the save is cut short
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "child status " << status;
+
+  EXPECT_EQ(contents(path), before);
+  EXPECT_FALSE(filesStartingWith("settings.ini.tmp-").empty());  // the cut-off temporary file
+  IniSettingsBackend ini(path);
+  EXPECT_TRUE(ini.problems().empty());
+  EXPECT_EQ(ini.read(kApp, "Rig1", "Radio_model"), "IC-821");
+  EXPECT_EQ(ini.read(kApp, "Config", "Big"), std::nullopt);
+}
+
+TEST(DefaultSettingsPath, FollowsXdgThenHome) {
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v)
+      setenv(name, v->c_str(), 1);
+    else
+      unsetenv(name);
+  };
+  const auto xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
+
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  setenv("HOME", "/home/op", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/cfg/vexodde/settings.ini");
+  setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+  EXPECT_EQ(DefaultSettingsPath(), "/home/op/.config/vexodde/settings.ini");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultSettingsPath(), "/home/op/.config/vexodde/settings.ini");
+
+  restore("XDG_CONFIG_HOME", xdg);
+  restore("HOME", home);
+}
+
+}  // namespace
+}  // namespace vexo::posix
