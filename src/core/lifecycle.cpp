@@ -5,6 +5,14 @@
 
 #include "core/station.h"
 #include "core/text_helpers.h"
+#include "radio/activation.h"
+#include "radio/frm_radio.h"
+#include "radio/radio_channels.h"
+#include "rotor/frm_rotor.h"
+#include "rotor/rotor_protocols.h"
+#include "rotor/trakbox.h"
+#include "server/dde_servers.h"
+#include "tracking/tracking_link.h"
 
 namespace vexo::core {
 
@@ -32,15 +40,6 @@ void restoreOption(Station& st, Control& option, const char* key, const char* de
   else if (v) option.setValue(0);
 }
 
-void fillRadioLists(Station& st) {
-  int n = std::max(1, st.store.radioCount());
-  for (Control* list : {&st.frmMain.UplinkIndex, &st.frmMain.DownlinkIndex}) {
-    list->clearItems();
-    list->addItem("None");
-    for (int i = 1; i <= n; ++i) list->addItem(std::to_string(i));
-  }
-}
-
 void restoreGeometry(Station& st) {
   FrmMain& w = st.frmMain;
   int left = twips(st.Cdbl2(st.store.read(kConfig, "WindowPositionLeft", "0")));
@@ -65,14 +64,6 @@ void saveGeometry(Station& st) {
 }
 
 const char* trueFalse(const Control& option) { return option.checked() ? "True" : "False"; }
-
-// The part of the radio window's load that start-up depends on first: its log boxes.
-void loadRadioLogBoxes(Station& st) {
-  if (auto v = CheckBoxValue(st.store.read(kConfig, "Radio_log", "0")))
-    st.frmRadio.CheckLog.setValue(*v);
-  if (auto v = CheckBoxValue(st.store.read(kConfig, "Radio_log_commands", "0")))
-    st.frmRadio.CheckLogCom.setValue(*v);
-}
 
 }  // namespace
 
@@ -132,7 +123,7 @@ void StartUp(Station& st, const CommandLine& cl) {
   FrmMain& w = st.frmMain;
 
   // 1. The radio window first: its log boxes gate every log line below.
-  loadRadioLogBoxes(st);
+  radio::FrmRadio_Load(st);
 
   // 2. The start-up dump.
   if (st.log.radioEventsOn()) {
@@ -165,8 +156,15 @@ void StartUp(Station& st, const CommandLine& cl) {
   // 6. Geometry, parsed with the separator the link window holds at load (".").
   restoreGeometry(st);
 
+  // 7-8. The link window (its separator field still ".") and the tracking link.
+  tracking::FrmDdelink_Load(st);
+  tracking::StartUpLink(st);
+
   // 9. The radio lists.
-  fillRadioLists(st);
+  radio::FillRadioLists(st);
+
+  // 10. The rotor settings.
+  rotor::FrmRotor_Load(st);
 
   // 11.
   st.radio.TncCountdown = 3;
@@ -174,7 +172,7 @@ void StartUp(Station& st, const CommandLine& cl) {
   // 12. Timers and the start value of the command delays.
   w.RadioTimer.setInterval(200);
   w.RadioTimer.setEnabled(false);
-  for (int h = 1; h <= 3; ++h) st.ports.CommandDelay[h] = radio::Ports::kStartCommandDelay;
+  radio::InitPortTables(st);
   w.RadioControlLoopTimer.setInterval(1000);
   w.RadioControlLoopTimer.setEnabled(true);
   w.SliderTimer.setInterval(2000);
@@ -195,6 +193,9 @@ void StartUp(Station& st, const CommandLine& cl) {
   // 15. The decimal separator last: everything above parsed with ".".
   st.frmDdelink.Decimal.setText(st.store.read(kConfig, "Decimal_Separator", "."));
 
+  // The rotor and CAT endpoints live as long as the program.
+  server::StartServers(st);
+
   st.frmMessage.load();
   w.show();
 }
@@ -206,6 +207,10 @@ void ShutDown(Station& st) {
   // 1.
   st.log.event("Closing Program, ");
 
+  // 2. Links: the tracking link and both endpoints offer nothing.
+  tracking::CloseLink(st);
+  server::StopOffering(st);
+
   // 3. The operator's choices.
   st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
   st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
@@ -216,13 +221,27 @@ void ShutDown(Station& st) {
   // 4. Geometry, only when the window lies on the screen.
   saveGeometry(st);
 
-  // 8. No radio selected any more.
+  // 5. Accessory ports back to 0.
+  for (const radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel})
+    if (ch->AccPortAddress > 0) rotor::WritePortByte(st, ch->AccPortAddress, 0);
+
+  // 6. A TrakBox is waited for and released.
+  rotor::TrakBoxShutdownWait(st);
+
+  // 7. Both radios to their resting state.
+  if (st.DownlinkChannel.Handle != 0) radio::ParkDownlinkRadio(st);
+  if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
+
+  // 8. Every radio port closed; no radio selected any more.
+  radio::ClosePort(st, st.DownlinkChannel.Handle);
+  radio::ClosePort(st, st.UplinkChannel.Handle);
   st.DownlinkChannel.Handle = 0;
   st.UplinkChannel.Handle = 0;
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
   // 9.
+  radio::ClosePort(st, st.ports.RotorHandle);
   st.ports.RotorHandle = 0;
 
   // 10.

@@ -65,6 +65,8 @@ TEST_F(LifecycleTest, EmptyStoreOpensWithDefaults) {
   EXPECT_FALSE(w.DownlinkRSSI.enabled());
   EXPECT_EQ(w.DownlinkRSSI.max(), 255);
   EXPECT_EQ(station().SinglePassState, 0);
+  EXPECT_EQ(w.Satellite.text(), "No DDE Link");
+  EXPECT_FALSE(w.DDEPollTimer.enabled());
   EXPECT_TRUE(w.visible());
   EXPECT_TRUE(logLines().empty());  // logging is off without "Radio_log"
 }
@@ -142,6 +144,21 @@ TEST_F(LifecycleTest, SeparatorIsAppliedLast) {
   EXPECT_EQ(station().frmMain.width, 4000);  // parsed while the field still held "."
   EXPECT_EQ(station().frmDdelink.Decimal.text(), ",");
   EXPECT_DOUBLE_EQ(station().Cdbl2("4000,5"), 4000.5);
+}
+
+TEST_F(LifecycleTest, PollPeriodWithCommaParsesBeforeTheSeparatorIsApplied) {
+  put("Config", "Dde_format", "Vexo");
+  put("Config", "Dde_period", "0,5");
+  put("Config", "Decimal_Separator", ",");
+  start();
+  // At start-up "0,5" is read with "." and gives 0: the tracking program paces updates.
+  EXPECT_FALSE(station().frmMain.DDEPollTimer.enabled());
+  EXPECT_EQ(station().frmDdelink.Interval.text(), "0,5");
+  EXPECT_EQ(station().frmMain.Satellite.text(), "");
+  // Saving the link window later applies 500 ms.
+  station().frmDdelink.Command1.click();
+  EXPECT_TRUE(station().frmMain.DDEPollTimer.enabled());
+  EXPECT_EQ(station().frmMain.DDEPollTimer.interval(), 500);
 }
 
 TEST_F(LifecycleTest, ShutDownSavesChoicesAndOnScreenGeometryThenEnds) {
