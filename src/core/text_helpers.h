@@ -21,7 +21,8 @@ namespace vexo::core {
 // Number from text with `separator` as decimal separator (its last occurrence becomes the
 // point). Blanks, tabs and line feeds anywhere are ignored; sign, digits, one point, an
 // exponent with E or D; reading stops at the first character that does not fit; "&H"/"&O"
-// prefixes read hexadecimal/octal. No digits gives 0.
+// prefixes read hexadecimal/octal. No digits gives 0, and so does a value beyond the range
+// of a double. An empty separator replaces nothing. Never depends on the process locale.
 double Cdbl2(std::string_view text, std::string_view separator);
 
 // The number at the start of `text` (longest numeric prefix), or nullopt.
@@ -50,11 +51,12 @@ std::string BandDesignator(double hz);
 
 // The form in which the station writes numbers: one leading blank for values >= 0, "-" for
 // negative ones, shortest decimal with at most 15 significant digits, no trailing zeros, no
-// leading zero before the point (" .5"), exponent form ("1E+16", "1E-05") for very large or
-// very small magnitudes.
+// leading zero before the point (" .5"), exponent form ("1E+16", "1E-05") when the magnitude,
+// rounded to 15 digits, is >= 1E15 or < 1E-4. A NaN or infinity is written " 0".
 std::string NumberText(double value);
 
-// Rounds halves to the even neighbour (the station's rounding to an integer).
+// Rounds halves to the even neighbour (the station's rounding to an integer); saturates at
+// the limits of long long, 0 for a NaN.
 long long RoundHalfEven(double value);
 
 }  // namespace vexo::core
