@@ -1,0 +1,59 @@
+#include "app/station_services.h"
+
+#include <cstdio>
+
+namespace vexo::app {
+
+void ReportingSettings::write(const std::string& app, const std::string& section,
+                              const std::string& key, const std::string& value) {
+  ini_.write(app, section, key, value);
+  report();
+}
+
+void ReportingSettings::deleteSection(const std::string& app, const std::string& section) {
+  ini_.deleteSection(app, section);
+  report();
+}
+
+void ReportingSettings::deleteAll(const std::string& app) {
+  ini_.deleteAll(app);
+  report();
+}
+
+void ReportingSettings::setEventLog(std::function<void(const std::string&)> eventLine) {
+  eventLine_ = std::move(eventLine);
+  report();
+}
+
+void ReportingSettings::report() {
+  if (!eventLine_) return;
+  const auto& problems = ini_.problems();
+  while (reported_ < problems.size()) eventLine_(problems[reported_++]);
+}
+
+ProgramServices::ProgramServices(const std::string& settingsPath, platform::Desktop& desktop)
+    : settings(settingsPath),
+      serial(settings, clock,
+             [this](int comPort, const std::string& model) { return simDevices(comPort, model); }),
+      parallel(posix::PpdevParallelPort::MapFromSettings(settings, "Vexo_DDE_Client"),
+               [this](const std::string& line) { log(line); }),
+      dde(loop, [this](const std::string& line) { log(line); }),
+      desktop(desktop) {}
+
+platform::Services ProgramServices::services() {
+  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop};
+}
+
+void ProgramServices::setEventLog(std::function<void(const std::string&)> eventLine) {
+  eventLine_ = eventLine;
+  settings.setEventLog(std::move(eventLine));
+}
+
+// Parallel-port lines come from the engine thread's writes, link lines are posted to the
+// engine loop: both arrive on the engine thread.
+void ProgramServices::log(const std::string& line) {
+  std::fprintf(stderr, "vexodde: %s\n", line.c_str());
+  if (eventLine_) eventLine_(line);
+}
+
+}  // namespace vexo::app

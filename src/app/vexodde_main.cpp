@@ -1,0 +1,103 @@
+// vexodde: the station controller's desktop program.
+//
+//   vexodde [OPTION LETTERS] [--config FILE]
+//
+// Builds the real platform (settings file, serial and parallel ports, link transport, Qt
+// desktop), runs the station engine on its own thread and shows its windows. The program
+// ends when the engine has shut down: from the "Close" menu, the window's close box, Ctrl+Q,
+// the end of a single pass, or SIGTERM/SIGINT; the exit status is then 0. Bad options: a
+// message and the usage on stderr, exit status 2.
+//
+// VEXODDE_REPORT_READY=1 in the environment makes it write the line "ready" on stderr when
+// the main window is first shown (for start-up measurements and tests).
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/station_services.h"
+#include "core/lifecycle.h"
+#include "core/station.h"
+#include "ui/about_view.h"
+#include "ui/engine_host.h"
+#include "ui/main_window_view.h"
+#include "ui/message_view.h"
+#include "ui/qt_desktop.h"
+#include "ui/termination_signals.h"
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// Help and option errors are answered before any window system is needed.
+int CheckOptions(const vexo::core::CommandLine& cl) {
+  if (cl.help) {
+    std::fputs(vexo::core::CommandLineUsage().c_str(), stdout);
+    return 0;
+  }
+  if (!cl.errors.empty()) {
+    for (const std::string& e : cl.errors) std::fprintf(stderr, "vexodde: %s\n", e.c_str());
+    std::fputs(vexo::core::CommandLineUsage().c_str(), stderr);
+    return 2;
+  }
+  if (cl.demo) {
+    // The simulated station is not wired into this program yet.
+    std::fputs("vexodde: --demo is not available in this build\n", stderr);
+    return 2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vexo;
+  if (int rc = CheckOptions(core::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
+
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);  // the engine decides when the program ends
+  // Qt has taken its own options (-platform X, ...) out of argv by now, so their letters
+  // never count as option letters.
+  const core::CommandLine cl = core::ParseCommandLine(Arguments(argc, argv));
+  const std::string settingsPath =
+      cl.configPath.empty() ? posix::DefaultSettingsPath() : cl.configPath;
+
+  ui::QtDesktop desktop;
+  app::ProgramServices platform(settingsPath, desktop);
+  ui::EngineHost host(
+      platform.loop,
+      [&platform] { return std::make_unique<core::Station>(platform.services(), "."); },
+      [&platform, &cl](core::Station& s) {
+        core::StartUp(s, cl);
+        // After start-up: the radio window's "Log Events" box gates event lines.
+        platform.setEventLog([&s](const std::string& line) { s.log.event(line + ", "); });
+      });
+
+  ui::MainWindowView mainView(host);
+  ui::MessageView messageView(host, &mainView);
+  ui::AboutView aboutView(host, &mainView);
+
+  ui::TerminationSignals terminations;
+  QObject::connect(&terminations, &ui::TerminationSignals::received, &host,
+                   [&host](int) { host.post([](core::Station& s) { core::ShutDown(s); }); });
+  QObject::connect(
+      &host, &ui::EngineHost::finished, &app, [] { QCoreApplication::exit(0); },
+      Qt::QueuedConnection);
+  const char* report = std::getenv("VEXODDE_REPORT_READY");
+  if (report && std::strcmp(report, "1") == 0) {
+    QObject::connect(&mainView, &ui::MainWindowView::firstShown, [] {
+      std::fputs("ready\n", stderr);
+      std::fflush(stderr);
+    });
+  }
+
+  host.start();
+  int rc = app.exec();
+  host.join();
+  return rc;
+}

@@ -1,0 +1,67 @@
+#include "ui/message_view.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "core/station.h"
+#include "ui/engine_host.h"
+#include "ui/qt_text.h"
+
+namespace vexo::ui {
+
+void FollowVisible(QDialog& dialog, bool visible) {
+  if (visible == dialog.isVisible()) return;
+  if (!visible) {
+    dialog.hide();
+    return;
+  }
+  if (QWidget* owner = dialog.parentWidget()) {
+    QRect area = owner->frameGeometry();
+    QSize size = dialog.size();
+    dialog.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  dialog.show();
+}
+
+MessageView::MessageView(EngineHost& host, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      bridge_(host, [](core::Station& s) -> core::Window& { return s.frmMessage; }),
+      binder_(bridge_, PrimaryScreenDpi()) {
+  setObjectName(QStringLiteral("frmMessage"));
+  setModal(false);
+
+  auto* image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  binder_.place(image, {240, 240, 480, 480});
+  image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(binder_.pixels(480)));
+
+  QLabel* text = binder_.label(this, "Label1", {960, 240, 3600, 1000});
+  text->setWordWrap(true);
+  QPushButton* ok = binder_.button(this, "OKButton", {960, 1440, 1200, 375});
+  ok->setDefault(true);
+  binder_.button(this, "CancelButton", {2400, 1440, 1200, 375});
+  setFixedSize(binder_.pixels(4800), binder_.pixels(2100));
+
+  bridge_.onControl = [this](const std::string& name, const core::ControlState& state) {
+    binder_.apply(name, state);
+  };
+  bridge_.onWindow = [this](const WindowSnapshot& w) {
+    setWindowTitle(ToQt(w.caption));
+    FollowVisible(*this, w.visible);
+  };
+  bridge_.attach();
+}
+
+void MessageView::reject() {
+  bridge_.act("CancelButton", [](core::Control& c) { c.click(); });
+}
+
+void MessageView::closeEvent(QCloseEvent* event) {
+  event->ignore();  // no close box: the window goes by its buttons or its timer
+}
+
+}  // namespace vexo::ui

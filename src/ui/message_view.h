@@ -1,0 +1,41 @@
+// MessageView: the Qt view of frmMessage, the operator message window.
+//
+// A small fixed dialog captioned "Message" with a warning picture, the message text and
+// "OK"/"Cancel". It has no close box and no taskbar entry, is modeless and opens centred on
+// the main window. It shows and hides as the model says (the model closes itself after 10 s
+// and beeps through the Desktop); the buttons are passed to the model, and Escape counts as
+// "Cancel".
+//
+// Created by main() and the view tests on the GUI thread, with the main window as parent.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/view_binder.h"
+#include "ui/window_bridge.h"
+
+namespace vexo::ui {
+
+class EngineHost;
+
+class MessageView : public QDialog {
+  Q_OBJECT
+
+ public:
+  MessageView(EngineHost& host, QWidget* mainWindow);
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  WindowBridge bridge_;
+  ViewBinder binder_;
+};
+
+// Shows or hides a model-driven dialog, centring it on its parent when it appears.
+void FollowVisible(QDialog& dialog, bool visible);
+
+}  // namespace vexo::ui

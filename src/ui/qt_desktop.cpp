@@ -1,0 +1,57 @@
+#include "ui/qt_desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QScreen>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "ui/twips.h"
+#include "ui/view_binder.h"
+
+namespace vexo::ui {
+
+QtDesktop::QtDesktop(QObject* parent) : QObject(parent) {
+  measure();
+  auto watch = [this](QScreen* screen) {
+    if (screen) connect(screen, &QScreen::geometryChanged, this, [this] { measure(); });
+  };
+  watch(QGuiApplication::primaryScreen());
+  connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this, watch](QScreen* screen) {
+    watch(screen);
+    measure();
+  });
+}
+
+void QtDesktop::measure() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;  // keep the last (or the default) size
+  double dpi = PrimaryScreenDpi();
+  widthTwips_ = PixelsToTwips(screen->size().width(), dpi);
+  heightTwips_ = PixelsToTwips(screen->size().height(), dpi);
+}
+
+void QtDesktop::beep() {
+  QMetaObject::invokeMethod(
+      this, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+int QtDesktop::openDocument(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(path, ec);
+  if (ec || !std::filesystem::is_regular_file(file, ec)) return ENOENT;
+  QString local = QString::fromStdString(file.string());
+  QMetaObject::invokeMethod(
+      this,
+      [local] {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
+          std::fprintf(stderr, "vexodde: no viewer could open %s\n",
+                       local.toLocal8Bit().constData());
+      },
+      Qt::QueuedConnection);
+  return 0;
+}
+
+}  // namespace vexo::ui

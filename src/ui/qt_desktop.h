@@ -1,0 +1,39 @@
+// QtDesktop: the platform::Desktop of the GUI program.
+//
+// The engine calls it on its own thread, where Qt's GUI objects must not be touched, so:
+// the screen size (primary screen, in twips at the views' DPI) is measured on the GUI thread
+// and kept up to date there, and read from atomics; the beep and opening a document are
+// queued to the GUI thread. openDocument resolves the name against the working directory,
+// answers ENOENT at once when no such file exists, and otherwise hands the file to the
+// desktop's viewer (QDesktopServices, never a shell) and returns 0; a viewer that then fails
+// to start is reported on stderr.
+//
+// Created on the GUI thread by main() (after the QApplication) and outlives the engine.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+
+#include "platform/desktop.h"
+
+namespace vexo::ui {
+
+class QtDesktop : public QObject, public platform::Desktop {
+  Q_OBJECT
+
+ public:
+  explicit QtDesktop(QObject* parent = nullptr);
+
+  int screenWidthTwips() const override { return widthTwips_.load(); }
+  int screenHeightTwips() const override { return heightTwips_.load(); }
+  void beep() override;
+  int openDocument(const std::string& path) override;
+
+ private:
+  void measure();
+
+  std::atomic<int> widthTwips_{1920 * 15};
+  std::atomic<int> heightTwips_{1080 * 15};
+};
+
+}  // namespace vexo::ui
