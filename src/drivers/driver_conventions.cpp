@@ -55,6 +55,12 @@ void DriverContext::showMessage(const std::string& text, double timeout) const {
   messages_->ShowMessage(text, timeout);
 }
 
+namespace {
+// Times this close count as reached: far below any real clock's resolution, and it keeps
+// sums of virtual-time steps from missing a deadline by a rounding error.
+constexpr double kClockTolerance = 1e-9;
+}  // namespace
+
 // ---- reply texts -------------------------------------------------------------------------
 
 std::string ReplyText(int status) {
@@ -95,12 +101,17 @@ void SendUnacknowledged(const DriverContext& ctx, std::string_view command, int 
 
 std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
                        const FrameReader& reader) {
-  const double start = ctx.now();
-  const double limit = 5 * ctx.replyTimeout(handle);
-  std::string reply;
+  const double deadline = ctx.now() + 5 * ctx.replyTimeout(handle) - kClockTolerance;
+  std::string reply = "00:";
+  int status = kNoReply;
   do {
-    reply = reader();
-  } while (ReplyStatus(reply) != expected && ctx.now() - start < limit);
+    std::string r = reader();
+    int s = ReplyStatus(r);
+    if (s != kNoReply || status == kNoReply) {
+      reply = std::move(r);
+      status = s;
+    }
+  } while (status != expected && ctx.now() < deadline);
   return reply;
 }
 

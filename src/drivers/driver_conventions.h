@@ -108,7 +108,9 @@ void SendUnacknowledged(const DriverContext& ctx, std::string_view command, int 
 using FrameReader = std::function<std::string()>;
 
 // Calls `reader` until its reply has status `expected` or 5 x ReplyTimeout of `handle` has
-// elapsed since the first call. Returns the last reply text.
+// elapsed since the first call. Returns the last reply that held a frame: an empty read
+// ("00:") after a rejection or an echo does not replace it, so a caller can tell "rejected"
+// and "only the echo" from "nothing came back". "00:" when no read brought a frame.
 std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
                        const FrameReader& reader);
 
