@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -42,15 +44,51 @@ TEST(Cdbl2, ReadsNumbersWithTheConfiguredSeparator) {
   }
 }
 
+// Switches LC_NUMERIC to a locale with a decimal comma for one test, building one into a
+// private directory when none is installed; restores everything afterwards.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    saved_ = old ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return;
+    char tmpl[] = "/tmp/vexodde-locale-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir_ = tmpl;
+    std::string cmd = "localedef -i de_DE -f UTF-8 " + dir_ + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return;
+    const char* lp = std::getenv("LOCPATH");
+    if (lp) savedLocPath_ = lp;
+    setenv("LOCPATH", dir_.c_str(), 1);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+    if (!dir_.empty()) {
+      if (savedLocPath_)
+        setenv("LOCPATH", savedLocPath_->c_str(), 1);
+      else
+        unsetenv("LOCPATH");
+      std::filesystem::remove_all(dir_);
+    }
+  }
+  // True when the C library now really reads "1.5" as 1.
+  bool active() const { return std::strtod("1.5", nullptr) == 1.0; }
+
+ private:
+  std::string saved_, dir_;
+  std::optional<std::string> savedLocPath_;
+};
+
 TEST(Cdbl2, IgnoresTheProcessLocale) {
-  // A desktop locale with a decimal comma must not change how "145.9" reads.
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  // The desktop program runs under the user's locale; a decimal comma there must not change
+  // how "145.9" reads or how numbers are written.
+  CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma available";
   EXPECT_DOUBLE_EQ(Cdbl2("145.9", "."), 145.9);
+  EXPECT_DOUBLE_EQ(Cdbl2("145,9", ","), 145.9);
   EXPECT_EQ(NumberText(145.9), " 145.9");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(NumberText(-1.5e-7), "-1.5E-07");
 }
 
 TEST(Firstnum, TakesOnlyANumericPrefix) {
