@@ -1,7 +1,10 @@
 // vexodde-sim: serves one simulated radio or rotor interface on a new pseudo-terminal.
 //
-//   vexodde-sim MODEL [--baud N] [--address HEX]
+//   vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]
 //   vexodde-sim --list
+//
+// FAULT makes the device misbehave on every command, so a station can be tried against a
+// failing radio: silent, echo-only, reject, garbled, or late=SECONDS.
 //
 // Prints the terminal's path on its first line, then serves until killed (SIGTERM, SIGINT).
 // Point the port map at the path (COM3=/dev/pts/7) or open it from a test. Without --baud the
@@ -12,8 +15,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "sim/device_sim.h"
 #include "sim/pty_device.h"
@@ -22,8 +27,10 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "vexodde-sim: %s\nusage: vexodde-sim MODEL [--baud N] [--address HEX]\n"
-               "       vexodde-sim --list\n",
+               "vexodde-sim: %s\n"
+               "usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]\n"
+               "       vexodde-sim --list\n"
+               "FAULT: silent, echo-only, reject, garbled, late=SECONDS\n",
                why);
   return 2;
 }
@@ -35,12 +42,33 @@ bool parseNumber(const char* text, int base, long& out) {
   return errno == 0 && end != text && *end == '\0';
 }
 
+bool parseFault(const std::string& text, vexo::sim::DeviceFaults& faults) {
+  using Mode = vexo::sim::DeviceFaults::Mode;
+  static const std::pair<const char*, Mode> names[] = {{"silent", Mode::Silent},
+                                                       {"echo-only", Mode::EchoOnly},
+                                                       {"reject", Mode::Reject},
+                                                       {"garbled", Mode::Garbled}};
+  for (const auto& [name, mode] : names) {
+    if (text == name) {
+      faults.set(mode);
+      return true;
+    }
+  }
+  if (text.rfind("late=", 0) != 0) return false;
+  char* end = nullptr;
+  double seconds = std::strtod(text.c_str() + 5, &end);
+  if (end == text.c_str() + 5 || *end != '\0' || !(seconds >= 0 && seconds <= 3600)) return false;
+  faults.set(Mode::Late, -1, seconds);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string model;
   long baud = 0;
   long address = -1;
+  vexo::sim::DeviceFaults faults;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--list") {
@@ -53,6 +81,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--address" && i + 1 < argc) {
       if (!parseNumber(argv[++i], 16, address) || address < 0 || address > 0xFF)
         return usage("--address wants a hexadecimal bus address 00..FF");
+    } else if (arg == "--fault" && i + 1 < argc) {
+      if (!parseFault(argv[++i], faults)) return usage("unknown --fault (see FAULT below)");
     } else if (!arg.empty() && arg[0] != '-' && model.empty()) {
       model = arg;
     } else {
@@ -65,6 +95,7 @@ int main(int argc, char** argv) {
   options.address = static_cast<int>(address);
   std::shared_ptr<vexo::sim::SimDevice> device = vexo::sim::MakeDevice(model, options);
   if (!device) return usage(("unknown model " + model + " (--list shows the models)").c_str());
+  device->faults = faults;
 
   // Block the stop signals before the runner thread starts, so only sigwait takes them.
   sigset_t stopSignals;

@@ -243,8 +243,19 @@ TEST(VexoddeSim, PortCanBeClosedAndOpenedAgain) {
   }
 }
 
+TEST(VexoddeSim, InjectedFaultShapesTheAnswer) {
+  SimProcess sim({"IC-910", "--fault", "reject"});
+  SystemClock clock;
+  TermiosSerialPort port(sim.path(), clock);
+  ASSERT_EQ(0, port.open({9600}));
+  const std::string frame("\xFE\xFE\x60\xE0\x06\x05\xFD", 7);
+  ASSERT_EQ(0, port.write(frame));
+  EXPECT_EQ(frame + std::string("\xFE\xFE\xE0\x60\xFA\xFD", 6), collect(port, clock, 13));
+}
+
 TEST(VexoddeSim, UnknownModelOrBadArgumentsExitWithStatusTwo) {
-  for (const char* args : {"IC-9999", "IC-910 --baud fast", "IC-910 --address 1FF", ""}) {
+  for (const char* args : {"IC-9999", "IC-910 --baud fast", "IC-910 --address 1FF",
+                           "IC-910 --fault sometimes", "IC-910 --fault late=x", ""}) {
     std::string cmd = std::string(VEXO_BUILD_DIR "/vexodde-sim ") + args + " 2>/dev/null";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << args;
