@@ -1,0 +1,351 @@
+#include "platform/posix/dde_socket.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/dde_test_support.h"
+#include "platform/posix/dde_socket_dir.h"
+#include "platform/posix/dde_wire.h"
+
+namespace vexo::posix {
+namespace {
+
+using platform::kDdeNoServer;
+using platform::kDdeNotOpen;
+using platform::kDdeOk;
+using platform::kDdeRefused;
+using platform::kDdeTimeout;
+using testing::PumpedLoop;
+using testing::RawPeer;
+using wire::Verb;
+
+std::string AllBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const auto& l : lines) {
+    if (l.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Two programs in one test: `station` is the client side, `tracker` serves "Orbitron".
+class SocketDdeTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SocketDdeTransport> makeTransport() {
+    SocketDdeTransport::Options o;
+    o.requestTimeout = 0.3;
+    o.stallTimeout = 0.3;
+    return std::make_unique<SocketDdeTransport>(
+        loop, [this](const std::string& l) { logs.push_back(l); }, o);
+  }
+
+  void serveOrbitron() {
+    int err = -1;
+    service = tracker->registerService("Orbitron", err);
+    ASSERT_EQ(err, kDdeOk);
+    service->offerTopic("Tracking", {[this](const std::string& c) { executes.push_back(c); },
+                                     [this](const std::string& i, const std::string& t) {
+                                       pokes.push_back(i + "=" + t);
+                                     }});
+    service->publish("Tracking", "TrackingData", "AO-7");
+  }
+
+  std::unique_ptr<platform::DdeConversation> open(const std::string& svc = "orbitron",
+                                                  const std::string& topic = "tracking") {
+    lastError = -1;
+    return station->connect(svc, topic, lastError);
+  }
+
+  testing::PrivateRuntimeDir runtime;
+  PumpedLoop loop;
+  std::vector<std::string> logs, executes, pokes;
+  std::unique_ptr<SocketDdeTransport> tracker = makeTransport();
+  std::unique_ptr<SocketDdeTransport> station = makeTransport();
+  std::unique_ptr<platform::DdeService> service;
+  int lastError = -1;
+};
+
+TEST_F(SocketDdeTest, RoundTripsEveryByteWithNamesInAnyCase) {
+  serveOrbitron();
+  const std::string bytes = AllBytes();
+  service->publish("TRACKING", "trackingdata", bytes);
+  auto conv = open("ORBITRON", "tracking");
+  ASSERT_TRUE(conv) << lastError;
+
+  std::string got;
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeOk);
+  EXPECT_EQ(got, bytes);
+
+  std::vector<std::string> seen;
+  ASSERT_EQ(conv->advise("TRACKINGDATA", [&](const std::string& t) { seen.push_back(t); }), kDdeOk);
+  EXPECT_EQ(conv->poke("TrackingData", bytes), kDdeOk);
+  EXPECT_EQ(conv->execute(bytes), kDdeOk);
+  service->publish("Tracking", "TrackingData", bytes);  // unchanged: no notification
+  service->publish("Tracking", "TrackingData", "FO-29" + bytes);
+  ASSERT_TRUE(loop.pumpUntil([&] { return !seen.empty() && !executes.empty(); }));
+  EXPECT_EQ(seen, std::vector<std::string>{"FO-29" + bytes});
+  EXPECT_EQ(pokes, std::vector<std::string>{"TrackingData=" + bytes});
+  EXPECT_EQ(executes, std::vector<std::string>{bytes});
+
+  struct stat st {};
+  ASSERT_EQ(stat(runtime.linkDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(lstat((runtime.linkDir() + "/orbitron").c_str(), &st), 0) << "lower-cased file name";
+}
+
+TEST_F(SocketDdeTest, FailuresAreErrorNumbers) {
+  serveOrbitron();
+  struct Case {
+    std::string service, topic;
+    int error;
+  } cases[] = {{"Nobody", "Tracking", kDdeNoServer},
+               {"Orbitron", "NoSuchTopic", kDdeNoServer},
+               {"", "Tracking", kDdeNoServer},
+               {"a/b", "Tracking", kDdeNoServer},
+               {std::string(65, 'x'), "Tracking", kDdeNoServer}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(open(c.service, c.topic)) << c.service << "|" << c.topic;
+    EXPECT_EQ(lastError, c.error) << c.service << "|" << c.topic;
+  }
+
+  auto conv = open();
+  ASSERT_TRUE(conv);
+  std::string got = "unchanged";
+  EXPECT_EQ(conv->request("NotPublished", got), kDdeRefused);
+  EXPECT_EQ(got, "unchanged");
+  service->offerTopic("Bare", {});
+  auto bare = open("Orbitron", "Bare");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->execute("x"), kDdeRefused);
+  EXPECT_EQ(bare->poke("x", "y"), kDdeRefused);
+  EXPECT_TRUE(conv->alive()) << "a refusal does not end the conversation";
+
+  int err = -1;
+  EXPECT_FALSE(station->registerService("ORBITRON", err)) << "another program serves it";
+  EXPECT_EQ(err, kDdeRefused);
+  EXPECT_FALSE(tracker->registerService("orbitron", err));
+  EXPECT_EQ(err, kDdeRefused);
+}
+
+TEST_F(SocketDdeTest, UnsafeLinkDirectoryIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"mode 0755",
+       [](const std::string& d) {
+         mkdir(d.c_str(), 0755);
+         chmod(d.c_str(), 0755);
+       },
+       "mode 0755"},
+      {"symlink",
+       [&](const std::string& d) {
+         std::filesystem::create_directory(runtime.path() + "/real");
+         chmod((runtime.path() + "/real").c_str(), 0700);
+         symlink((runtime.path() + "/real").c_str(), d.c_str());
+       },
+       "symlink"},
+      {"plain file", [](const std::string& d) { std::ofstream(d) << "x"; }, "not a directory"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(runtime.linkDir());
+    std::filesystem::remove_all(runtime.path() + "/real");
+    c.make(runtime.linkDir());
+    logs.clear();
+    int err = -1;
+    EXPECT_FALSE(tracker->registerService("Orbitron", err)) << c.what;
+    EXPECT_EQ(err, kDdeRefused) << c.what;
+    loop.pumpUntil([&] { return !logs.empty(); });
+    EXPECT_TRUE(Contains(logs, c.reason)) << c.what;
+  }
+}
+
+TEST_F(SocketDdeTest, StaleSocketIsReplaced) {
+  mkdir(runtime.linkDir().c_str(), 0700);
+  std::string path = runtime.linkDir() + "/orbitron";
+  int fd = ddesock::ListenUnix(path);
+  ASSERT_GE(fd, 0);
+  close(fd);  // its program died: the file stays, nobody listens
+  serveOrbitron();
+  auto conv = open();
+  ASSERT_TRUE(conv) << lastError;
+  std::string got;
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeOk);
+  EXPECT_EQ(got, "AO-7");
+}
+
+TEST_F(SocketDdeTest, HangingServerCostsTheTimeoutThenTheConversationEnds) {
+  mkdir(runtime.linkDir().c_str(), 0700);
+  int listener = ddesock::ListenUnix(runtime.linkDir() + "/hung");
+  ASSERT_GE(listener, 0);
+  // Never accepted: the initiate goes unanswered.
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(open("Hung", "t"));
+  EXPECT_EQ(lastError, kDdeTimeout);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(waited, 0.29);
+  EXPECT_LT(waited, 2.0);
+
+  // Accepted and initiated, then silent.
+  close(listener);
+  listener = ddesock::ListenUnix(runtime.linkDir() + "/silent");
+  ASSERT_GE(listener, 0);
+  std::thread fake([&] {
+    pollfd p{listener, POLLIN, 0};
+    poll(&p, 1, 2000);
+    int fd = accept(listener, nullptr, nullptr);
+    char buf[256];
+    pollfd q{fd, POLLIN, 0};
+    poll(&q, 1, 2000);
+    (void)!read(fd, buf, sizeof buf);
+    std::string ack = wire::Encode(Verb::Ack);
+    (void)!write(fd, ack.data(), ack.size());
+    // Reads and ignores everything until the client gives up and hangs up.
+    while (poll(&q, 1, 2000) > 0 && read(fd, buf, sizeof buf) > 0) {
+    }
+    close(fd);
+  });
+  logs.clear();
+  auto conv = open("silent", "t");
+  if (!conv) fake.join();
+  ASSERT_TRUE(conv) << lastError;
+  std::string got;
+  EXPECT_EQ(conv->request("x", got), kDdeTimeout);
+  EXPECT_FALSE(conv->alive());
+  EXPECT_EQ(conv->execute("x"), kDdeNotOpen);
+  fake.join();
+  close(listener);
+  loop.pumpUntil([&] { return !logs.empty(); });
+  EXPECT_TRUE(Contains(logs, "no answer from silent|t"));
+}
+
+std::string Header(std::uint32_t n, std::uint8_t verb) {
+  std::string s{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                static_cast<char>(n), static_cast<char>(verb)};
+  return s;
+}
+
+TEST_F(SocketDdeTest, BadInputEndsOnlyThatConversation) {
+  serveOrbitron();
+  const std::string hello = wire::Encode(Verb::Initiate, {"Orbitron", "Tracking"});
+  const std::string request = wire::Encode(Verb::Request, {"TrackingData"});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool hangUp;
+    const char* logged;
+  } cases[] = {
+      {"over 64 KiB", hello + Header(70000, 0x02), false, "over the 64 KiB limit"},
+      {"unknown verb", hello + Header(1, 0x55), false, "unknown verb 0x55"},
+      {"text garbage", "GET / HTTP/1.0\r\n\r\n", false, "over the 64 KiB limit"},
+      {"field longer than its message", hello + Header(9, 0x02) + std::string("\0\0\0\x09xxxx", 8),
+       false, "malformed"},
+      {"answer verb to a server", hello + wire::Encode(Verb::Ack), false, "does not take"},
+      {"request before initiate", request, false, "before initiate"},
+      {"stall mid-message", hello + request.substr(0, 7), false, "stalled"},
+      {"disconnect mid-message", hello + request.substr(0, 7), true, "in the middle"},
+  };
+  auto good = open();
+  ASSERT_TRUE(good);
+  for (const auto& c : cases) {
+    logs.clear();
+    RawPeer raw(runtime.linkDir() + "/orbitron");
+    ASSERT_TRUE(raw.connected()) << c.what;
+    raw.send(c.bytes);
+    bool closed = false;
+    if (c.hangUp) {
+      raw.hangUp();
+    } else {
+      raw.receive(2.0, closed);
+      EXPECT_TRUE(closed) << c.what << ": the server kept the conversation";
+    }
+    EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, c.logged); })) << c.what;
+    std::string got;
+    EXPECT_EQ(good->request("TrackingData", got), kDdeOk) << "after " << c.what;
+    EXPECT_EQ(got, "AO-7");
+  }
+}
+
+TEST_F(SocketDdeTest, ServerRestartEndsOldConversationsAndServesNewOnes) {
+  serveOrbitron();
+  auto conv = open();
+  ASSERT_TRUE(conv);
+  service.reset();
+  EXPECT_TRUE(loop.pumpUntil([&] { return !conv->alive(); }));
+  std::string got;
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeNotOpen);
+  EXPECT_FALSE(open());
+  EXPECT_EQ(lastError, kDdeNoServer);
+
+  tracker = makeTransport();  // the program starts again
+  serveOrbitron();
+  auto again = open();
+  ASSERT_TRUE(again) << lastError;
+  EXPECT_EQ(again->request("TrackingData", got), kDdeOk);
+  EXPECT_EQ(got, "AO-7");
+}
+
+TEST_F(SocketDdeTest, WithdrawnTopicEndsItsConversationsOnly) {
+  serveOrbitron();
+  service->offerTopic("Other", {});
+  service->publish("Other", "x", "1");
+  auto tracking = open();
+  auto other = open("orbitron", "other");
+  ASSERT_TRUE(tracking && other);
+  service->withdrawTopic("TRACKING");
+  EXPECT_TRUE(loop.pumpUntil([&] { return !tracking->alive(); }));
+  std::string got;
+  EXPECT_EQ(other->request("X", got), kDdeOk);
+  EXPECT_EQ(got, "1");
+}
+
+TEST_F(SocketDdeTest, LoopbackTcpReachesTheSameServices) {
+  serveOrbitron();
+  int port = 0;
+  ASSERT_EQ(tracker->listenTcp(0, port), 0);
+  ASSERT_GT(port, 0);
+  int err = -1;
+  auto conv = station->connectTcp(port, "ORBITRON", "Tracking", err);
+  ASSERT_TRUE(conv) << err;
+  std::string got;
+  EXPECT_EQ(conv->request("trackingdata", got), kDdeOk);
+  EXPECT_EQ(got, "AO-7");
+  EXPECT_EQ(conv->execute("ClientOn"), kDdeOk);
+  EXPECT_TRUE(loop.pumpUntil([&] { return executes.size() == 1; }));
+  EXPECT_FALSE(station->connectTcp(port, "Nobody", "Tracking", err));
+  EXPECT_EQ(err, kDdeNoServer);
+}
+
+TEST(DdeWireReader, ReassemblesMessagesFedOneByteAtATime) {
+  std::string stream = wire::Encode(Verb::Poke, {"item", std::string("a\0b", 3)}) +
+                       wire::EncodeNack(285) + wire::Encode(Verb::Terminate);
+  wire::Reader reader;
+  std::vector<wire::Message> got;
+  for (char c : stream) {
+    reader.feed(&c, 1);
+    wire::Message m;
+    while (reader.next(m) == wire::Reader::Status::Message) got.push_back(m);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].verb, Verb::Poke);
+  EXPECT_EQ(got[0].texts, (std::vector<std::string>{"item", std::string("a\0b", 3)}));
+  EXPECT_EQ(got[1].verb, Verb::Nack);
+  EXPECT_EQ(got[1].number, 285u);
+  EXPECT_EQ(got[2].verb, Verb::Terminate);
+  EXPECT_FALSE(reader.partial());
+  EXPECT_TRUE(wire::Encode(Verb::Execute, {std::string(wire::kMaxMessage, 'x')}).empty());
+}
+
+}  // namespace
+}  // namespace vexo::posix
