@@ -40,6 +40,11 @@ class ScriptedDevice : public sim::SimDevice {
   std::optional<ScriptedReply> repeat;  // answer once the script is empty
   std::vector<std::string> commands;    // complete commands received, in order
   std::vector<double> commandTimes;     // when each command's last byte arrived, seconds
+  long openedBaud = 0;                  // line speed of the last open
+  bool rts = false;                     // RTS as last set by the controller
+
+  void onOpen(const platform::SerialSettings& s) override { openedBaud = s.baud; }
+  void onRts(bool on) override { rts = on; }
 
  protected:
   void onByte(std::uint8_t byte, sim::DeviceWire& wire) override {

@@ -1,0 +1,373 @@
+// Port objects and channels: line settings, profile loading, port sharing and probe order,
+// the rotor port, the timing tables and the event lines, on simulated serial ports.
+#include "radio/radio_channels.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "drivers/port_test_support.h"
+
+namespace vexo::radio {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LineSettings, ParsesTheSettingsTextAndRefusesWhatIsNoLine) {
+  platform::SerialSettings s;
+  ASSERT_EQ(ParseLineSettings("19200,N,8,1", s), 0);
+  EXPECT_EQ(s.baud, 19200);
+  EXPECT_EQ(s.parity, 'N');
+  EXPECT_EQ(s.dataBits, 8);
+  EXPECT_EQ(s.stopBits, 1);
+  for (const char* bad : {"0,N,8,1", ",N,8,1", "9600,N,8", "9600,X,8,1", "9600,N,9,1", "9600,N,8,3",
+                          "96OO,N,8,1", "9600,N,8,1,"})
+    EXPECT_EQ(ParseLineSettings(bad, s), EINVAL) << bad;
+}
+
+TEST(HexValue, ReadsHexDigitsUpToTheFirstOtherCharacter) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{"48", 72}, {"378 (LPT1)", 888}, {"3BC", 956}, {"2f8", 760}, {"12G", 18},
+               {"", 0},    {"None", 0},         {" 60", 96},  {"FFFFF", 0}};
+  for (const Case& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << c.text;
+}
+
+class ChannelTest : public testing::PortStationTest {
+ protected:
+  ChannelTest() {
+    // The radio-change handlers would open channels themselves; these tests call the openers.
+    st.frmMain.DownlinkIndex.onChange = nullptr;
+    st.frmMain.UplinkIndex.onChange = nullptr;
+    st.frmMain.SliderDownlink.onClick = nullptr;
+    st.frmMain.SliderUplink.onClick = nullptr;
+    for (int com = 1; com <= 4; ++com) dev[com] = attach(com);
+    InitPortTables(st);
+  }
+  // A radio profile Rig<n> on COM `com`.
+  void radio(int n, int com, std::vector<std::pair<std::string, std::string>> keys = {}) {
+    std::string rig = "Rig" + std::to_string(n);
+    if (com) put(rig, "Radio_port", "COM" + std::to_string(com));
+    put(rig, "Radio_baud", "9600");
+    for (auto& [k, v] : keys) put(rig, k, v);
+  }
+  int openDownlink(int n) {
+    st.frmMain.DownlinkIndex.setText(std::to_string(n));
+    return OpenDownlinkPort(st);
+  }
+  int openUplink(int n) {
+    st.frmMain.UplinkIndex.setText(std::to_string(n));
+    return OpenUplinkPort(st);
+  }
+  void rotorOn(const std::string& port, const std::string& baud = "9600") {
+    st.frmRotor.RotorPort.setText(port);
+    st.frmRotor.RotorBaud.setText(baud);
+    OpenRotorPort(st);
+  }
+  Lines events() {
+    Lines e = eventTexts();
+    std::filesystem::remove(dir_ + "/Radio_Log.txt");
+    return e;
+  }
+
+  std::shared_ptr<testing::ScriptedDevice> dev[5];
+};
+
+TEST_F(ChannelTest, DownlinkLoadsTheWholeProfileAndOpensItsPort) {
+  radio(1, 3,
+        {{"Radio_model", "IC-910"},
+         {"Radio_baud", "19200"},
+         {"Radio_address", "60"},
+         {"Radio_bidir", "1"},
+         {"Radio_tncupdn", "1"},
+         {"Radio_DownlinkLO", "116"},
+         {"Radio_UplinkLO", "999"},
+         {"Radio_Split", "1"},
+         {"Radio_Volume", "12"},
+         {"Radio_ssbfilter", "2.4"},
+         {"Radio_AutoSelAccPortEnable", "1"},
+         {"Radio_AutoSelAccPortPort", "378 (LPT1)"},
+         {"Radio_AutoSelAccPortValue", "16"},
+         {"Radio_Control_delay", "30"},  // the radio window's spelling
+         {"Radio_Reply_Timeout", "200"},
+         {"Radio_delay", "750"}});
+  st.frmMain.DownlinkMode.setText("usb");
+  st.frmMain.SliderDownlink.setValue(1);
+
+  ASSERT_EQ(openDownlink(1), 0);
+  const RadioChannel& ch = st.DownlinkChannel;
+  EXPECT_EQ(ch.Handle, 1);
+  EXPECT_EQ(ch.ComPort, 3);
+  EXPECT_EQ(ch.Model, "IC-910");
+  EXPECT_EQ(ch.Baud, 19200);
+  EXPECT_EQ(ch.Address, 0x60);
+  EXPECT_EQ(ch.Bidir, 1);
+  EXPECT_EQ(ch.TncUpDn, 1);
+  EXPECT_EQ(ch.LO, 116);
+  EXPECT_EQ(ch.Split, 1);
+  EXPECT_EQ(ch.Volume, 12);
+  EXPECT_EQ(ch.FilterKHz, 2.4);
+  EXPECT_EQ(ch.AccPortAddress, 888);
+  EXPECT_EQ(ch.AccPortValue, 16);
+  EXPECT_DOUBLE_EQ(st.ports.CommandDelay[1], 0.03);
+  EXPECT_DOUBLE_EQ(st.ports.ReplyTimeout[1], 0.2);
+  EXPECT_EQ(st.frmMain.RadioControlLoopTimer.interval(), 750);
+  EXPECT_TRUE(sim.serial.isOpen(3));
+  EXPECT_EQ(dev[3]->openedBaud, 19200);
+  EXPECT_TRUE(dev[3]->rts);
+  EXPECT_EQ(events(), (Lines{"Opening downlink port, ", "Opening stream 1 thru COM3, ",
+                             "Downlink port opened succesfully, "}));
+}
+
+TEST_F(ChannelTest, AbsentKeysGiveTheOpenersOwnDefaults) {
+  radio(1, 1);
+  st.frmMain.RadioControlLoopTimer.setInterval(1000);
+  st.frmMain.SliderDownlink.setValue(0);  // not the master: the loop interval stays
+  ASSERT_EQ(openDownlink(1), 0);
+  EXPECT_EQ(st.DownlinkChannel.Model, "None");
+  EXPECT_EQ(st.DownlinkChannel.Address, 0);
+  EXPECT_DOUBLE_EQ(st.ports.CommandDelay[1], 0.0002);
+  EXPECT_DOUBLE_EQ(st.ports.ReplyTimeout[1], 0.001);
+  EXPECT_EQ(st.frmMain.RadioControlLoopTimer.interval(), 1000);
+}
+
+TEST_F(ChannelTest, UplinkReadsItsOwnConverterAndLeavesTheDownlinkFields) {
+  radio(2, 2,
+        {{"Radio_DownlinkLO", "116"},
+         {"Radio_UplinkLO", "1268"},
+         {"Radio_tncupdn", "1"},
+         {"Radio_Volume", "9"},
+         {"Radio_delay", "300"}});
+  st.frmMain.SliderUplink.setValue(1);
+  ASSERT_EQ(openUplink(2), 0);
+  EXPECT_EQ(st.UplinkChannel.LO, 1268);
+  EXPECT_EQ(st.UplinkChannel.TncUpDn, 0);
+  EXPECT_EQ(st.UplinkChannel.Volume, 0);
+  EXPECT_EQ(st.frmMain.RadioControlLoopTimer.interval(), 300);
+  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Opening stream 1 thru COM2, ",
+                             "Uplink port opened succesfuly, "}));
+}
+
+TEST_F(ChannelTest, DisabledAccessoryPortAndModeWithoutFilterKeepPreviousValues) {
+  radio(1, 1,
+        {{"Radio_AutoSelAccPortEnable", "1"},
+         {"Radio_AutoSelAccPortPort", "278"},
+         {"Radio_AutoSelAccPortValue", "16"},
+         {"Radio_cwfilter", "0.5"}});
+  radio(2, 1, {{"Radio_AutoSelAccPortPort", "3BC"}, {"Radio_cwfilter", "0.25"}});
+  st.frmMain.DownlinkMode.setText("CW");
+  ASSERT_EQ(openDownlink(1), 0);
+  ClosePort(st, 1);
+  st.DownlinkChannel.Handle = 0;
+
+  st.frmMain.DownlinkMode.setText("AM");
+  ASSERT_EQ(openDownlink(2), 0);
+  EXPECT_EQ(st.DownlinkChannel.AccPortAddress, 0);
+  EXPECT_EQ(st.DownlinkChannel.AccPortValue, 16);
+  EXPECT_EQ(st.DownlinkChannel.FilterKHz, 0.5);
+}
+
+TEST_F(ChannelTest, FilterKeyFollowsTheDownlinkMode) {
+  radio(1, 1,
+        {{"Radio_ssbfilter", "2.4"},
+         {"Radio_cwfilter", "0.5"},
+         {"Radio_cwnfilter", "0.25"},
+         {"Radio_fmnfilter", "12"},
+         {"Radio_fmfilter", "15"},
+         {"Radio_fmwfilter", "50"}});
+  struct Case {
+    const char* mode;
+    double kHz;
+  } cases[] = {{"LSB", 2.4}, {"cw", 0.5}, {"CW-N", 0.25}, {"fm-n", 12}, {"FM", 15}, {"FM-W", 50}};
+  for (const Case& c : cases) {
+    st.DownlinkChannel.FilterKHz = -1;
+    st.frmMain.DownlinkMode.setText(c.mode);
+    ASSERT_EQ(openDownlink(1), 0);
+    EXPECT_EQ(st.DownlinkChannel.FilterKHz, c.kHz) << c.mode;
+    ClosePort(st, st.DownlinkChannel.Handle);
+    st.DownlinkChannel.Handle = 0;
+  }
+}
+
+TEST_F(ChannelTest, RadiosOnOneComPortShareAHandleAndTheLastProfileSetsItsTiming) {
+  radio(1, 1, {{"Radio_Control_delay", "100"}, {"Radio_Reply_Timeout", "300"}});
+  radio(2, 1, {{"Radio_baud", "4800"}, {"Radio_Control_delay", "20"}});
+  ASSERT_EQ(openDownlink(1), 0);
+  events();
+  ASSERT_EQ(openUplink(2), 0);
+  EXPECT_EQ(st.UplinkChannel.Handle, 1);
+  EXPECT_EQ(dev[1]->openedBaud, 9600);  // the second radio's line speed is not applied
+  EXPECT_DOUBLE_EQ(st.ports.CommandDelay[1], 0.02);
+  EXPECT_DOUBLE_EQ(st.ports.ReplyTimeout[1], 0.001);
+  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Uplink port is same as downlink port, ",
+                             "Uplink port opened succesfuly, "}));
+}
+
+TEST_F(ChannelTest, HandlesAreTakenInOrderAndAFourthPortFindsNone) {
+  radio(1, 1);
+  radio(2, 2);
+  ASSERT_EQ(openDownlink(1), 0);
+  ASSERT_EQ(openUplink(2), 0);
+  rotorOn("COM3");
+  EXPECT_EQ(st.DownlinkChannel.Handle, 1);
+  EXPECT_EQ(st.UplinkChannel.Handle, 2);
+  EXPECT_EQ(st.ports.RotorHandle, 3);
+  EXPECT_FALSE(dev[3]->rts);  // the rotor port leaves RTS alone
+  events();
+
+  radio(3, 4);
+  st.UplinkChannel.Handle = 0;  // as the radio-change handler leaves it, port still held
+  EXPECT_NE(openUplink(3), 0);
+  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Opening stream 1 thru COM4, ",
+                             "Error opening stream 1, ", "Opening stream 2 thru COM4, ",
+                             "Error opening stream 2, ", "Opening stream 3 thru COM4, ",
+                             "Error opening stream 3, ", "Error opening uplink port, "}));
+  EXPECT_FALSE(sim.serial.isOpen(4));
+}
+
+TEST_F(ChannelTest, DownlinkSkipsAHandleHeldByTheUplinkOnAnotherPort) {
+  radio(1, 2);
+  radio(2, 1);
+  ASSERT_EQ(openUplink(2), 0);
+  ASSERT_EQ(st.UplinkChannel.Handle, 1);
+  events();
+  ASSERT_EQ(openDownlink(1), 0);
+  EXPECT_EQ(st.DownlinkChannel.Handle, 2);
+  EXPECT_EQ(events(), (Lines{"Opening downlink port, ", "Opening stream 1 thru COM2, ",
+                             "Error opening stream 1, ", "Opening stream 2 thru COM2, ",
+                             "Downlink port opened succesfully, "}));
+}
+
+TEST_F(ChannelTest, MissingPortOrBadLineSettingsFailTheOpening) {
+  radio(1, 0);  // no "Radio_port"
+  EXPECT_NE(openDownlink(1), 0);
+  EXPECT_EQ(st.DownlinkChannel.ComPort, 0);
+  Lines e = events();
+  ASSERT_EQ(e.size(), 8u);
+  EXPECT_EQ(e[1], "Opening stream 1 thru COM0, ");
+  EXPECT_EQ(e.back(), "Error opening downlink port, ");
+
+  put("Rig2", "Radio_port", "COM2");  // no "Radio_baud": line speed 0
+  EXPECT_EQ(openDownlink(2), EINVAL);
+  EXPECT_EQ(st.DownlinkChannel.Handle, 1);  // left for the caller to reset
+  EXPECT_FALSE(sim.serial.isOpen(2));
+  EXPECT_EQ(events().back(), "Error opening downlink port, ");
+}
+
+TEST_F(ChannelTest, PortWithoutModemLinesIsStillAWorkingPort) {
+  provider.noRts = {1};
+  radio(1, 1);
+  ASSERT_EQ(openDownlink(1), 0);
+  EXPECT_TRUE(sim.serial.isOpen(1));
+  EXPECT_EQ(events(),
+            (Lines{"Opening downlink port, ", "Opening stream 1 thru COM1, ",
+                   "RTS not asserted on stream 1, ", "Downlink port opened succesfully, "}));
+}
+
+TEST_F(ChannelTest, RotorPortSharesARadioHandleOrOpensItsOwn) {
+  radio(1, 2);
+  ASSERT_EQ(openDownlink(1), 0);
+  events();
+  rotorOn("COM2");
+  EXPECT_EQ(st.ports.RotorComPort, 2);
+  EXPECT_EQ(st.ports.RotorHandle, 1);
+  EXPECT_TRUE(events().empty());  // no probe, no lines of its own
+
+  st.ports.RotorHandle = 0;
+  rotorOn("COM3", "4800");
+  EXPECT_EQ(st.ports.RotorHandle, 2);
+  EXPECT_EQ(dev[3]->openedBaud, 4800);
+
+  ClosePort(st, 2);
+  st.ports.RotorHandle = 0;
+  rotorOn("COM3", "");  // no line speed: the port is not usable
+  EXPECT_EQ(st.ports.RotorHandle, 0);
+  EXPECT_FALSE(sim.serial.isOpen(3));
+}
+
+TEST_F(ChannelTest, RadioOnTheRotorsPortTakesTheRotorHandle) {
+  rotorOn("COM3");
+  ASSERT_EQ(st.ports.RotorHandle, 1);
+  radio(1, 3);
+  events();
+  ASSERT_EQ(openUplink(1), 0);
+  EXPECT_EQ(st.UplinkChannel.Handle, 1);
+  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Uplink port is same as rotor port, ",
+                             "Uplink port opened succesfuly, "}));
+}
+
+TEST_F(ChannelTest, RotorPaceIsCappedAndAZeroTimeOutBecomesTheDefault) {
+  struct Case {
+    const char* pace;
+    const char* timeout;
+    float wantPace;
+    float wantTimeout;
+  } cases[] = {{"0.5", "0", 0.1f, 0.2f},
+               {"0.05", "1.5", 0.05f, 1.5f},
+               {"", "", 0, 0.2f},
+               {"-1", "-0.5", -1, -0.5f}};
+  for (const Case& c : cases) {
+    st.frmRotor.RotorPaceDelay.setText(c.pace);
+    st.frmRotor.RotorTimeOutDelay.setText(c.timeout);
+    st.ports.RotorHandle = 0;
+    rotorOn("COM1");
+    EXPECT_FLOAT_EQ(st.ports.RotorPace, c.wantPace) << c.pace;
+    EXPECT_FLOAT_EQ(st.ports.RotorTimeout, c.wantTimeout) << c.timeout;
+    ClosePort(st, st.ports.RotorHandle);
+  }
+}
+
+TEST_F(ChannelTest, ClosePortLogsAndClosesOnlyARealHandle) {
+  radio(1, 1);
+  ASSERT_EQ(openDownlink(1), 0);
+  events();
+  EXPECT_EQ(ClosePort(st, 0), 0);
+  EXPECT_TRUE(sim.serial.isOpen(1));
+  EXPECT_EQ(ClosePort(st, 1), 0);
+  EXPECT_FALSE(sim.serial.isOpen(1));
+  EXPECT_EQ(events(), (Lines{"Closing stream 0, ", "Closing stream 1, "}));
+}
+
+TEST_F(ChannelTest, OpenPortProbesWithoutKeepingThePort) {
+  EXPECT_TRUE(OpenPort(st, 2, 3));
+  EXPECT_FALSE(sim.serial.isOpen(2));
+  EXPECT_FALSE(OpenPort(st, 5, 1));  // nothing on COM5
+  EXPECT_FALSE(OpenPort(st, 2, 4));
+  EXPECT_EQ(events(), (Lines{"Opening stream 3 thru COM2, ", "Opening stream 1 thru COM5, ",
+                             "Error opening stream 1, ", "Opening stream 4 thru COM2, "}));
+}
+
+TEST_F(ChannelTest, TransmitWaitEndsWhenTheBufferEmptiesOrTheCommandDelayPasses) {
+  openHandle(1, 1);
+  st.ports.CommandDelay[1] = 0.05;
+  double t0 = now();
+  WaitOutBuffEmpty(st, 1);
+  EXPECT_EQ(now(), t0);  // empty: one check
+
+  WriteToPort(st, std::string(5, 'x'), 1);
+  WaitOutBuffEmpty(st, 1);
+  EXPECT_NEAR(now() - t0, 5 * 10.0 / 9600, 1e-9);
+
+  t0 = now();
+  WriteToPort(st, std::string(100, 'x'), 1);  // about 104 ms on the wire
+  WaitOutBuffEmpty(st, 1);
+  EXPECT_NEAR(now() - t0, 0.05, 1e-9);
+
+  t0 = now();
+  WaitOutBuffEmpty(st, 0);
+  WriteToPort(st, "x", 0);
+  EXPECT_EQ(ReadFromPort(st, 0), "");
+  EXPECT_EQ(now(), t0);
+}
+
+TEST_F(ChannelTest, StartUpTablesHoldTheStartDelayAndNoReplyTimeOut) {
+  st.ports.CommandDelay = {1, 1, 1, 1};
+  st.ports.ReplyTimeout = {1, 1, 1, 1};
+  InitPortTables(st);
+  EXPECT_EQ(st.ports.CommandDelay, (std::array<double, 4>{0, 0.05, 0.05, 0.05}));
+  EXPECT_EQ(st.ports.ReplyTimeout, (std::array<double, 4>{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace vexo::radio
