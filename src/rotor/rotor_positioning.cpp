@@ -4,6 +4,7 @@
 
 #include "core/station.h"
 #include "core/text_helpers.h"
+#include "drivers/icom_civ.h"
 #include "radio/radio_channels.h"
 #include "rotor/rotor_protocols.h"
 #include "rotor/trakbox.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kCaptionRotor = "Rotor";
 constexpr const char* kCaptionFlipped = "Rotor (Flipped)";
+constexpr int kCivRotorAddress = 0xDD;
 
 double number(core::Station& station, const core::Control& c) {
   return station.Cdbl2(c.text());
@@ -125,6 +127,11 @@ void UpdateRotor(core::Station& station, double az, double el) {
     if (handle != 0) GS232RotorSetAzEl(station, az, el, handle);
   } else if (type == "EASYCOMM-I") {
     if (handle != 0) EASYCOMMIRotorSetAzEl(station, az, el, handle);
+  } else if (type == "CI-V") {
+    // The position travels as one set-frequency command to the rotor's CI-V address.
+    if (handle != 0)
+      drivers::IC821RadioSetFreq(drivers::DriverContext::of(station), az + 1000 * el,
+                                 kCivRotorAddress, 0, handle);
   } else if (type == "FODTrack") {
     if (base != 0) FODRotorSetAzEl(station, az, el, base);
   } else if (type == "IF-100") {
