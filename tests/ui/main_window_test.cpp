@@ -1,0 +1,300 @@
+// The Qt views against a real engine thread: the main window opens from the model, mirrors
+// model changes, and passes the operator's clicks, selections, keys, menu commands and
+// window moves to the engine; the message and about boxes follow their models.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/lifecycle.h"
+#include "core/station.h"
+#include "platform/posix/posix_event_loop.h"
+#include "platform/posix/system_clock.h"
+#include "sim/memory_settings.h"
+#include "sim/null_devices.h"
+#include "sim/recording_desktop.h"
+#include "ui/about_view.h"
+#include "ui/engine_host.h"
+#include "ui/key_codes.h"
+#include "ui/main_window_view.h"
+#include "ui/message_view.h"
+#include "ui/qt_desktop.h"
+#include "ui/twips.h"
+
+using namespace vexo;
+
+namespace {
+
+// A station on the real clock and loop, with nothing attached, and its three views.
+struct Rig {
+  explicit Rig(const QString& logDir)
+      : host(
+            loop,
+            [this, dir = logDir.toStdString()] {
+              platform::Services os{clock, loop, settings, serial, parallel, dde, desktop};
+              return std::make_unique<core::Station>(os, dir);
+            },
+            [](core::Station& s) { core::StartUp(s, core::CommandLine{}); }),
+        view(host),
+        message(host, &view),
+        about(host, &view) {}
+
+  // Runs f on the engine thread and waits for its result.
+  template <class F>
+  auto onEngine(F f) {
+    using R = decltype(f(std::declval<core::Station&>()));
+    auto done = std::make_shared<std::promise<R>>();
+    std::future<R> result = done->get_future();
+    host.post([f, done](core::Station& s) {
+      if constexpr (std::is_void_v<R>) {
+        f(s);
+        done->set_value();
+      } else {
+        done->set_value(f(s));
+      }
+    });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      qFatal("the engine did not run a task within 5 s");
+    }
+    return result.get();
+  }
+
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop{clock};
+  sim::MemorySettings settings;
+  sim::NoSerialPorts serial;
+  sim::NoParallelPort parallel;
+  sim::NoDde dde;
+  sim::RecordingDesktop desktop;
+  ui::EngineHost host;
+  ui::MainWindowView view;
+  ui::MessageView message;
+  ui::AboutView about;
+};
+
+template <class W>
+W* child(QWidget& parent, const char* name) {
+  W* w = parent.findChild<W*>(QLatin1String(name));
+  if (!w) qFatal("no widget %s", name);
+  return w;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    rig_ = std::make_unique<Rig>(dir_->path());
+    rig_->host.start();
+    QTRY_VERIFY(rig_->view.isVisible());
+  }
+  void cleanup() {
+    rig_.reset();
+    dir_.reset();
+  }
+
+  void opensAtModelGeometryWithDiagnosticsOutsideDefaultArea() {
+    ui::MainWindowView& v = rig_->view;
+    QCOMPARE(v.windowTitle(), QStringLiteral("Vexo DDE Client V.4.3"));
+    // Default size 3525 x 5595 twips.
+    QCOMPARE(v.width(), ui::TwipsToPixels(3525, v.dpi()));
+    QCOMPARE(v.height(), ui::TwipsToPixels(5595, v.dpi()));
+    QCOMPARE(child<QLineEdit>(v, "Satellite")->text(), QStringLiteral("No DDE Link"));
+    QCOMPARE(child<QLineEdit>(v, "UplinkFreq")->toolTip(),
+             QStringLiteral("Uplink Radio Frequency (MHz)."));
+    QCOMPARE(child<QGroupBox>(v, "Frame1")->title(), QStringLiteral("Rotor"));
+    QCOMPARE(child<QCheckBox>(v, "RotorAuto")->text(), QStringLiteral("Auto update"));
+    QVERIFY(!child<QCheckBox>(v, "SliderUplink")->isVisible());
+    // Raw Az and the DDE frequencies lie right of the default width, the raw link text below
+    // the default height: they show only in an enlarged window.
+    QWidget* area = v.centralWidget();
+    for (const char* name : {"AzRaw", "UplinkDDEFreq", "DownlinkDDEFreq", "LabelAzRaw"})
+      QVERIFY2(child<QWidget>(v, name)->x() >= area->width(), name);
+    for (const char* name : {"DDELabel", "LabelDDE"})
+      QVERIFY2(child<QWidget>(v, name)->y() >= area->height(), name);
+  }
+
+  void mirrorsModelChanges() {
+    rig_->onEngine([](core::Station& s) {
+      s.frmMain.Satellite.setText("AO-07");
+      s.frmMain.Satellite.setForeColour(core::kBlue);
+      s.frmMain.Frame1.setText("Rotor (Flipped)");
+      s.frmMain.DDELabel.setText("SN<AO-07> AZ:120");
+      s.frmMain.DownlinkRSSI.setValue(200);
+    });
+    ui::MainWindowView& v = rig_->view;
+    auto* satellite = child<QLineEdit>(v, "Satellite");
+    QTRY_COMPARE(satellite->text(), QStringLiteral("AO-07"));
+    QCOMPARE(satellite->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(child<QGroupBox>(v, "Frame1")->title(), QStringLiteral("Rotor (Flipped)"));
+    // Link texts are shown as they are, never as markup.
+    QCOMPARE(child<QLabel>(v, "DDELabel")->text(), QStringLiteral("SN<AO-07> AZ:120"));
+    QCOMPARE(child<QProgressBar>(v, "DownlinkRSSI")->value(), 200);
+  }
+
+  void operatorClicksReachEngine() {
+    ui::MainWindowView& v = rig_->view;
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.RotorAuto.value(); }), 1);
+    QTest::mouseClick(child<QCheckBox>(v, "RotorAuto"), Qt::LeftButton);
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.RotorAuto.value(); }), 0);
+
+    // Selecting the other tracking sense is the model's choice, and the view follows it.
+    auto* rev = child<QPushButton>(v, "TrackRev");
+    auto* dir = child<QPushButton>(v, "TrackDir");
+    QVERIFY(rev->isChecked());
+    QTest::mouseClick(dir, Qt::LeftButton);
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
+    QTRY_VERIFY(!rev->isChecked());
+    // Clicking the button that is on leaves it on: the model refused to clear it, so the
+    // button springs back although Qt toggled it.
+    QTest::mouseClick(dir, Qt::LeftButton);
+    QTRY_VERIFY(dir->isChecked());
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
+  }
+
+  void listSelectionPostsTheSelectedText() {
+    auto* uplink = child<QComboBox>(rig_->view, "UplinkIndex");
+    QTRY_COMPARE(uplink->count(), 2);  // "None" and radio "1"
+    uplink->setFocus();
+    QTest::keyClick(uplink, Qt::Key_End);
+    QCOMPARE(uplink->currentText(), QStringLiteral("1"));
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.UplinkIndex.text(); }),
+                 std::string("1"));
+  }
+
+  void keyPreviewSendsEachKeyOnceAsVirtualKey() {
+    auto keys = std::make_shared<std::vector<std::pair<int, int>>>();
+    rig_->onEngine([keys](core::Station& s) {
+      s.frmMain.onKeyDown = [keys](int code, int shift) { keys->emplace_back(code, shift); };
+    });
+    // Sent to a field, the key travels up to the window: it must still be seen once. The
+    // modifier keys are keys of their own (Ctrl 17, Shift 16), pressed first.
+    auto* field = child<QLineEdit>(rig_->view, "Azimuth");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Space);
+    std::vector<std::pair<int, int>> expected{{17, ui::kCtrlMask},
+                                              {82, ui::kCtrlMask},
+                                              {16, ui::kShiftMask},
+                                              {37, ui::kShiftMask},
+                                              {32, 0}};
+    QTRY_COMPARE(rig_->onEngine([keys](core::Station&) { return *keys; }), expected);
+    // Space moves the focus to "Update radio".
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(rig_->view, "UpdateRadioButton"));
+  }
+
+  void virtualKeyCodes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    QTest::newRow("letter") << int(Qt::Key_Q) << int(Qt::ControlModifier) << 81;
+    QTest::newRow("digit") << int(Qt::Key_7) << 0 << 55;
+    QTest::newRow("shifted digit") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << 49;
+    QTest::newRow("keypad digit") << int(Qt::Key_7) << int(Qt::KeypadModifier) << 103;
+    QTest::newRow("keypad plus") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << 107;
+    QTest::newRow("main plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << 187;
+    QTest::newRow("right") << int(Qt::Key_Right) << 0 << 39;
+    QTest::newRow("F12") << int(Qt::Key_F12) << 0 << 123;
+    QTest::newRow("no classic code") << int(Qt::Key_VolumeUp) << 0 << 0;
+  }
+  void virtualKeyCodes() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    QCOMPARE(ui::VirtualKeyCode(key, Qt::KeyboardModifiers(modifiers)), code);
+  }
+
+  void movedWindowIsWrittenBackInTwips() {
+    ui::MainWindowView& v = rig_->view;
+    v.move(100, 80);
+    v.resize(300, 420);
+    using Geometry = std::vector<int>;
+    Geometry expected{ui::PixelsToTwips(100, v.dpi()), ui::PixelsToTwips(80, v.dpi()),
+                      ui::PixelsToTwips(300, v.dpi()), ui::PixelsToTwips(420, v.dpi())};
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) {
+      return Geometry{s.frmMain.left, s.frmMain.top, s.frmMain.width, s.frmMain.height};
+    }),
+                 expected);
+  }
+
+  void menuCommandsReachEngine() {
+    ui::MainWindowView& v = rig_->view;
+    child<QAction>(v, "MenuHelpFile")->trigger();
+    child<QAction>(v, "MenuHelpFileSpanish")->trigger();
+    std::vector<std::string> expected{"readme.txt", "leeme.txt"};
+    QTRY_COMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.opened; }), expected);
+
+    child<QAction>(v, "MenuHelpAbout")->trigger();
+    QTRY_VERIFY(rig_->about.isVisible());
+    QCOMPARE(rig_->about.windowTitle(), QStringLiteral("About Vexo DDE Client"));
+    QCOMPARE(child<QLabel>(rig_->about, "lblVersion")->text(),
+             QStringLiteral("Version 4.3.2 Beta"));
+    QTest::mouseClick(child<QPushButton>(rig_->about, "cmdOK"), Qt::LeftButton);
+    QTRY_VERIFY(!rig_->about.isVisible());
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmAbout1.visible(); }), false);
+  }
+
+  void messageWindowFollowsModelAndAnswers() {
+    rig_->onEngine(
+        [](core::Station& s) { s.frmMessage.ShowMessage("No answer from radio\r\rRetry?", 10); });
+    ui::MessageView& m = rig_->message;
+    QTRY_VERIFY(m.isVisible());
+    QCOMPARE(m.windowTitle(), QStringLiteral("Message"));
+    QCOMPARE(child<QLabel>(m, "Label1")->text(), QStringLiteral("No answer from radio\n\nRetry?"));
+    QVERIFY(!(m.windowFlags() & Qt::WindowCloseButtonHint));
+    // Centred on the main window (to a pixel of rounding).
+    QPoint offset = m.frameGeometry().center() - rig_->view.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, "message window not centred");
+    QTest::mouseClick(child<QPushButton>(m, "CancelButton"), Qt::LeftButton);
+    QTRY_VERIFY(!m.isVisible());
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMessage.answer(); }),
+             std::string("Cancel"));
+    QCOMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.beeps; }), 1);
+  }
+
+  void closeBoxShutsDownTheEngine() {
+    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    rig_->view.close();
+    QVERIFY(rig_->view.isVisible());  // the engine decides, then the program ends
+    QTRY_COMPARE(finished.count(), 1);
+    rig_->host.join();
+    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_Auto"),
+             std::optional<std::string>("1"));
+    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Track_Rev"),
+             std::optional<std::string>("True"));
+  }
+
+  void qtDesktopMeasuresScreenAndRefusesMissingDocuments() {
+    ui::QtDesktop desktop;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    double dpi = screen->logicalDotsPerInchX();
+    QCOMPARE(desktop.screenWidthTwips(), ui::PixelsToTwips(screen->size().width(), dpi));
+    QCOMPARE(desktop.screenHeightTwips(), ui::PixelsToTwips(screen->size().height(), dpi));
+    QCOMPARE(desktop.openDocument(dir_->filePath("absent.txt").toStdString()), ENOENT);
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<Rig> rig_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
