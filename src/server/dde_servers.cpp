@@ -90,6 +90,7 @@ void Wire(core::Station& st) {
 }
 
 void Form1Execute(core::Station& st, const std::string& command) {
+  if (st.ended()) return;  // a command queued behind the end of the program
   bool both = command == "ClientOn" || command == "Close";
   bool rotor = startsWithDigit(command);
   bool cat = !rotor && (contains(command, "SM") || contains(command, "SF"));

@@ -10,9 +10,10 @@ namespace {
 
 class ServerTest : public StationFixture {
  protected:
-  core::Station& serving(const std::string& format) {
+  // withSatelliteChange: keep the radio engine's satellite change handler.
+  core::Station& serving(const std::string& format, bool withSatelliteChange = false) {
     core::Station& st = station();
-    st.frmMain.Satellite.onChange = nullptr;  // the satellite change is the radio engine's
+    if (!withSatelliteChange) st.frmMain.Satellite.onChange = nullptr;
     st.frmDdelink.DDEFormat.onChange = nullptr;
     st.frmDdelink.DDEFormat.setText(format);
     server::StartServers(st);
@@ -124,6 +125,18 @@ TEST_F(ServerTest, MainWindowFieldsArePublished) {
   EXPECT_FALSE(fields->alive());
   EXPECT_EQ(sim_.dde.connect("vexodde", "Form1", error), nullptr);
   main().Satellite.setText("AO-8");  // nothing published any more, nothing breaks
+}
+
+TEST_F(ServerTest, CloseEndsASinglePassFromInsideTheEndpoint) {
+  core::Station& st = serving("SatPC32", true);
+  st.SinglePassState = 2;
+  execute("ClientOn");  // a satellite is being tracked
+  ASSERT_EQ(st.SinglePassState, 1);
+  execute("Close");
+  EXPECT_TRUE(st.ended());
+  EXPECT_EQ(st.servers.service, nullptr);  // shut-down withdrew the endpoints
+  int error = 0;
+  EXPECT_EQ(sim_.dde.connect("vexodde", "Form1", error), nullptr);
 }
 
 TEST_F(ServerTest, SecondStationCannotTakeTheName) {
