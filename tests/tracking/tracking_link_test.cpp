@@ -115,6 +115,35 @@ TEST_F(LinkTest, NoSatelliteTextEndsTheCycle) {
   EXPECT_EQ(main().Azimuth.text(), "old");
 }
 
+TEST_F(LinkTest, AnglesGoToTheRotorOnlyAfterAReading) {
+  // The rotor pipeline counts its flip countdown down once per reading handed to it.
+  struct Case {
+    const char* text;
+    const char* rotorType;
+    int countdownAfter;
+  } cases[] = {
+      {"SNAO-10 AZ10 EL20", "GS-232", 4},
+      {"SNAO-10 AZ10 EL20", "None", 4},  // any type text, "None" included
+      {"SNAO-10 AZ10 EL20", "", 5},      // no rotor type: no hand-off
+      {"AO-10 NO SATELLITE", "GS-232", 5},
+  };
+  startProgram("GSC", "Tracking");
+  core::Station& st = quietStation();
+  startWithFormat("Vexo", "1");
+  for (const auto& c : cases) {
+    publish("Tracking", c.text);
+    st.frmRotor.RotorType.setText(c.rotorType);
+    st.rotor.FlipCountdown = 5;
+    tracking::DDEPollTimer_Timer(st);
+    EXPECT_EQ(st.rotor.FlipCountdown, c.countdownAfter) << c.text << " / " << c.rotorType;
+  }
+  // No link: no hand-off either.
+  sim_.dde.vanish("GSC");
+  st.rotor.FlipCountdown = 5;
+  tracking::DDEPollTimer_Timer(st);
+  EXPECT_EQ(st.rotor.FlipCountdown, 5);
+}
+
 TEST_F(LinkTest, StoredFormatWithoutParseRulesStillOpensTheLink) {
   startProgram("ARSX", "Data");
   publish("Item", "SNAO-10 AZ10");
