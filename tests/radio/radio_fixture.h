@@ -126,7 +126,7 @@ class RadioFixture : public StationFixture {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
 
-  sim::ParallelRecorder parallel_;
+  sim::ParallelRecorder parallel_{{0x378, 0x278, 0x3BC, 0x2F8}};  // 0x2F8: a typed address
   std::unique_ptr<platform::Services> services_;
   std::map<const sim::IcomCivSim*, std::size_t> seen_;
   std::size_t linesSeen_ = 0;
