@@ -270,6 +270,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.beeps; }), 1);
   }
 
+  void ctrlQShutsDownTheEngine() {
+    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    QTest::keyClick(&rig_->view, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_COMPARE(finished.count(), 1);
+  }
+
   void closeBoxShutsDownTheEngine() {
     QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
     rig_->view.close();
