@@ -97,7 +97,9 @@ void masterStep(core::Station& st, LoopSide self, LoopSide other, bool uplinkMas
       other.update(st);
       other.followPending = 0;
     }
-    double u = other.read(st);
+    // A radio that cannot answer (Bidir 0) is not asked: each read would wait out six
+    // attempts of five reply time-outs, every tick, while the station stands still.
+    double u = other.ch.Bidir != 0 ? other.read(st) : 0;
     if (u > other.ch.LO * 1e6) {
       other.radioFreq = u;
       if (!sameHz(hz(st, other.freqBox), u)) {  // the other radio was retuned by hand

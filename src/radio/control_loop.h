@@ -9,6 +9,11 @@
 // exactly (no tolerance): whole-hertz values convert exactly, and a radio with a coarser
 // tuning step settles after one correction because its read-back becomes the display.
 //
+// In the steady case the other radio is read back only when its interface can answer
+// (Bidir != 0): asking a one-way interface would stall every tick for six read attempts of
+// five reply time-outs each, and a radio that answers although configured one-way would
+// have its stale frequency taken as a hand retune.
+//
 // Also here: the manual-tuning controls of frmMain (slider and SliderTimer, ±10 kHz buttons,
 // master boxes, tracking buttons with double click, "Update radio") and the window-wide
 // keyboard shortcuts. They only change module values and boxes; the loop sends the commands.
