@@ -1,5 +1,6 @@
 #include "drivers/driver_conventions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -33,6 +34,13 @@ bool DriverContext::waitReadable(int handle, double deadline) const {
 
 void DriverContext::waitOutEmpty(int handle) const {
   radio::WaitOutBuffEmpty(*ports_, *clock_, handle);
+}
+
+double DriverContext::byteTime(int handle) const {
+  radio::MSComm* c = ports_->byHandle(handle);
+  platform::SerialSettings line;
+  if (!c || !c->PortOpen() || radio::ParseLineSettings(c->Settings, line) != 0) return 0;
+  return 10.0 / static_cast<double>(line.baud);
 }
 
 double DriverContext::commandDelay(int handle) const {
@@ -156,18 +164,29 @@ bool take(Frame& f, std::string_view data, std::size_t capacity) {
 }  // namespace
 
 Frame ReadTerminatedFrame(const DriverContext& ctx, int handle, char terminator,
-                          std::size_t capacity) {
+                          std::size_t capacity, const LeastFrameLength& leastLength) {
   Frame f;
   const double deadline = ctx.now() + ctx.replyTimeout(handle);
+  const double byteTime = leastLength ? ctx.byteTime(handle) : 0;
   while (ctx.now() < deadline && !f.complete) {
+    if (byteTime > 0 && !f.bytes.empty()) {
+      std::size_t last = f.bytes.rfind(terminator);
+      std::string_view open =
+          std::string_view(f.bytes).substr(last == std::string::npos ? 0 : last + 1);
+      std::size_t least = leastLength(open);
+      if (least > open.size() + 1)
+        ctx.sleepUntil(std::min(deadline, ctx.now() + (least - open.size()) * byteTime));
+    }
     if (!ctx.waitReadable(handle, deadline)) continue;
     std::string data = ctx.readAll(handle);
     if (data.empty()) {  // a line that reports readable without data: treat it as silent
       ctx.sleepUntil(deadline);
       continue;
     }
-    if (data.find(terminator) != std::string::npos) f.complete = true;
     if (!take(f, data, capacity)) break;
+    // A read that ends inside the next frame goes on until that frame is closed too, so the
+    // start of a reply read together with the end of the echo is not lost.
+    f.complete = f.bytes.back() == terminator;
   }
   return f;
 }

@@ -57,6 +57,8 @@ class DriverContext {
   // WaitOutBuffEmpty: until the transmit buffer is empty or CommandDelay has passed.
   void waitOutEmpty(int handle) const;
 
+  // Seconds one byte takes on the line of `handle` (10 bits at its baud); 0 when unknown.
+  double byteTime(int handle) const;
   double commandDelay(int handle) const;  // seconds
   double replyTimeout(int handle) const;  // seconds
   double now() const;                     // seconds, monotonic
@@ -151,11 +153,18 @@ struct Frame {
   bool valid() const { return complete && !overflow; }
 };
 
-// Terminated frames (CI-V FD, Kenwood ';'): reads until a terminator has arrived or
-// ReplyTimeout of `handle` has elapsed since the call. Bytes that came in the same read after
-// the terminator are kept.
+// Terminated frames (CI-V FD, Kenwood ';'): reads until the bytes read end with a terminator
+// or ReplyTimeout of `handle` has elapsed since the call. When a read brings a terminator and
+// the start of a further frame (the end of the bus echo and the first bytes of the reply),
+// reading goes on until that frame is closed too, so the reply is not lost.
+//
+// `leastLength`, when given, tells from the first bytes of the frame being read how long that
+// frame is at the least. The reader then sleeps until that many bytes can have crossed the
+// wire before it looks again, instead of waking for every byte: the result and the moment the
+// terminator is seen stay the same, the wake-ups (and the CPU they cost) drop.
+using LeastFrameLength = std::function<std::size_t(std::string_view frameSoFar)>;
 Frame ReadTerminatedFrame(const DriverContext& ctx, int handle, char terminator,
-                          std::size_t capacity);
+                          std::size_t capacity, const LeastFrameLength& leastLength = {});
 
 // Fixed-length frames: reads until exactly `count` bytes have arrived, or ReplyTimeout passes
 // without a new byte (restarting after every read that brought data). Complete only with

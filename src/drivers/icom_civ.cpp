@@ -116,6 +116,28 @@ std::string dataReply(std::string_view b, int s, int end) {
   }
 }
 
+// The least length of a CI-V frame from its first bytes: 6 (preamble, addresses, one byte,
+// end) until the command is known, then what that command carries. Only a lower bound: the
+// reader sleeps until that many bytes can be there.
+std::size_t CivLeastFrameLength(std::string_view f) {
+  if (f.size() < 5 || at(f, 0) != 0xFE || at(f, 1) != 0xFE) return 6;
+  const bool toUs = at(f, 2) == 0xE0;
+  switch (at(f, 4)) {
+    case 0x05:
+      return 11;  // frequency set (our echo)
+    case 0x03:
+      return toUs ? 11 : 6;  // frequency
+    case 0x02:
+      return toUs ? 17 : 6;  // band edges
+    case 0x15:
+      return toUs ? 9 : 7;  // signal meter
+    case 0x0C:
+      return toUs ? 9 : 6;
+    default:
+      return 6;
+  }
+}
+
 FrameReader readerFor(const DriverContext& ctx, int handle) {
   return [&ctx, handle] { return IC821RadioReadFrame(ctx, handle); };
 }
@@ -207,7 +229,7 @@ std::string CivReplyText(std::string_view b) {
 }
 
 std::string IC821RadioReadFrame(const DriverContext& ctx, int Handle) {
-  Frame f = ReadTerminatedFrame(ctx, Handle, kEnd, kCivBuffer);
+  Frame f = ReadTerminatedFrame(ctx, Handle, kEnd, kCivBuffer, CivLeastFrameLength);
   if (f.overflow) return "00:";
   return CivReplyText(f.bytes);
 }

@@ -170,6 +170,14 @@ TEST_F(CivTest, EchoFirstThenTheAcknowledgementIsAccepted) {
   EXPECT_EQ(messages(), 0);
 }
 
+TEST_F(CivTest, ReplyWhoseFirstByteCameWithTheEchoIsNotLost) {
+  // One read brings the echo's end byte and the reply's first preamble byte.
+  dev->repeat = ScriptedReply{Bytes("FE E0 20 FB FD"), Bytes("FE FE 20 E0 07 B0 FD FE"), 0.01};
+  IC821RadioMS(ctx, kAddr, 1, 1);
+  EXPECT_EQ(messages(), 0);
+  EXPECT_EQ(dev->commands.size(), 1u);
+}
+
 TEST_F(CivTest, EchoAloneIsNotAnAcknowledgement) {
   dev->repeat = ScriptedReply{"", Bytes("FE FE 20 E0 07 D0 FD")};
   IC821RadioMain(ctx, kAddr, 1, 1);
@@ -260,6 +268,15 @@ TEST_F(CivTest, ReadsTakeTheirValueFromTheExpectedReply) {
   EXPECT_EQ(edges[0], 144000000);
   EXPECT_EQ(edges[1], 148000000);
   EXPECT_EQ(messages(), 0);
+}
+
+TEST_F(CivTest, ReplyIsTakenTheMomentItsLastByteArrives) {
+  // Bus echo of the query, then the frequency reply paced at the baud.
+  dev->repeat =
+      ScriptedReply{Bytes("FE FE E0 20 03 00 00 80 45 01 FD"), Bytes("FE FE 20 E0 03 FD")};
+  double t0 = now();
+  EXPECT_EQ(IC821RadioReadFreq(ctx, kAddr, 1), 145800000);
+  EXPECT_NEAR(now() - t0, (6 + 11) * kByte, 1e-9);
 }
 
 TEST_F(CivTest, ReadsRetryUntilTheExpectedStatus) {
