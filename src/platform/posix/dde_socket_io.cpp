@@ -234,7 +234,8 @@ void Core::readFrom(Conn& conn) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n == 0) {
+    // A reset is a hang-up with our last answer unread: the same as an end of stream.
+    if (n == 0 || errno == ECONNRESET) {
       drop(conn.id, conn.reader.partial() ? "disconnected in the middle of a message" : "");
     } else {
       drop(conn.id, std::strerror(errno));
@@ -413,7 +414,13 @@ void Core::flush(Conn& conn) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    drop(conn.id, conn.closing ? "" : std::string(std::strerror(errno)));
+    // A peer that hung up is a disconnect, told the same way as one seen by read().
+    bool hungUp = errno == EPIPE || errno == ECONNRESET;
+    if (hungUp && conn.reader.partial()) {
+      drop(conn.id, "disconnected in the middle of a message");
+    } else {
+      drop(conn.id, conn.closing || hungUp ? "" : std::string(std::strerror(errno)));
+    }
     return;
   }
   if (conn.out.size() > options.maxQueuedBytes) {
