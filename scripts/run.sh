@@ -9,4 +9,12 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   echo "run: no display found, using the off-screen platform (set DISPLAY to see the window)" >&2
   export QT_QPA_PLATFORM=offscreen
 fi
+# First start with nothing configured: show the simulated demo station instead of an empty
+# window. Any argument, or an existing settings file, starts the program as asked.
+settings=${XDG_CONFIG_HOME:-$HOME/.config}/vexodde/settings.ini
+if [ $# -eq 0 ] && [ ! -e "$settings" ]; then
+  echo "run: no settings yet ($settings): starting the demo station (vexodde --demo)." >&2
+  echo "run: to configure your own station, start it with: scripts/run.sh --config $settings" >&2
+  set -- --demo
+fi
 exec "${VEXO_BUILD_DIR:-$root/build}/vexodde" "$@"

@@ -1,6 +1,11 @@
 // vexodde: the station controller's desktop program.
 //
-//   vexodde [OPTION LETTERS] [--config FILE]
+//   vexodde [OPTION LETTERS] [--config FILE] [--demo]
+//
+// --demo runs a simulated station: a fresh settings file in a private temporary directory
+// (removed at exit; the operator's own settings are never touched) seeded with an IC-910
+// and a GS-232 rotor on simulated serial ports, and a built-in tracking program publishing
+// a pass, so the whole station can be watched working without hardware.
 //
 // Builds the real platform (settings file, serial and parallel ports, link transport, Qt
 // desktop), runs the station engine on its own thread and shows its windows. The program
@@ -18,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "app/station_services.h"
 #include "core/lifecycle.h"
 #include "core/station.h"
+#include "sim/demo_station.h"
 #include "ui/about_view.h"
 #include "ui/engine_host.h"
 #include "ui/main_window_view.h"
@@ -45,13 +53,39 @@ int CheckOptions(const vexo::core::CommandLine& cl) {
     std::fputs(vexo::core::CommandLineUsage().c_str(), stderr);
     return 2;
   }
-  if (cl.demo) {
-    // The simulated station is not wired into this program yet.
-    std::fputs("vexodde: --demo is not available in this build\n", stderr);
+  if (cl.demo && !cl.configPath.empty()) {
+    std::fputs("vexodde: --demo uses its own settings and cannot be combined with --config\n",
+               stderr);
     return 2;
   }
   return -1;
 }
+
+// The demo's private settings file, seeded before the program reads it, removed at exit.
+class DemoFiles {
+ public:
+  bool create() {
+    std::string base = std::filesystem::temp_directory_path() / "vexodde-demo-XXXXXX";
+    std::vector<char> tmpl(base.begin(), base.end());
+    tmpl.push_back('\0');
+    if (!mkdtemp(tmpl.data())) {
+      std::perror("vexodde: demo directory");
+      return false;
+    }
+    dir_ = tmpl.data();
+    vexo::posix::IniSettingsBackend seed(settingsPath());
+    vexo::sim::SeedDemoSettings(seed);
+    return true;
+  }
+  std::string settingsPath() const { return dir_ + "/settings.ini"; }
+  ~DemoFiles() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::string dir_;
+};
 
 }  // namespace
 
@@ -64,15 +98,28 @@ int main(int argc, char** argv) {
   // Qt has taken its own options (-platform X, ...) out of argv by now, so their letters
   // never count as option letters.
   const core::CommandLine cl = core::ParseCommandLine(Arguments(argc, argv));
-  const std::string settingsPath =
-      cl.configPath.empty() ? posix::DefaultSettingsPath() : cl.configPath;
+  std::string settingsPath = cl.configPath.empty() ? posix::DefaultSettingsPath() : cl.configPath;
+  DemoFiles demoFiles;
+  if (cl.demo) {
+    if (!demoFiles.create()) return 1;
+    settingsPath = demoFiles.settingsPath();
+    std::fprintf(stderr, "vexodde: demo station (settings in %s)\n", settingsPath.c_str());
+  }
 
   ui::QtDesktop desktop;
   app::ProgramServices platform(settingsPath, desktop);
+  std::unique_ptr<sim::DemoTrackingProgram> demoProgram;
   ui::EngineHost host(
       platform.loop,
       [&platform] { return std::make_unique<core::Station>(platform.services(), "."); },
-      [&platform, &cl](core::Station& s) {
+      [&platform, &cl, &demoProgram](core::Station& s) {
+        if (cl.demo) {
+          // The tracking program is up before the station looks for it.
+          demoProgram = std::make_unique<sim::DemoTrackingProgram>(platform.dde, platform.loop,
+                                                                   platform.clock);
+          if (int e = demoProgram->start())
+            std::fprintf(stderr, "vexodde: demo tracking program could not start (%d)\n", e);
+        }
         core::StartUp(s, cl);
         // After start-up: the radio window's "Log Events" box gates event lines.
         platform.setEventLog([&s](const std::string& line) { s.log.event(line + ", "); });

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,3 +233,38 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramOptionTest, ::testing::ValuesIn(kOption
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The demo station works the first time: the built-in tracking program's pass reaches the
+// main window, which another program can read through the station's "VexoDDE" fields.
+TEST_F(ProgramTest, DemoStationFollowsItsPassAndLeavesNoSettingsBehind) {
+  Program program(dir_, {"--demo"});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor("ready")) << program.errorText();
+
+  auto request = [&](const char* item) {
+    std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "run").string() + " " VEXO_BUILD_DIR
+                      "/vexodde-dde request vexodde VexoDDE " + item + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  // The pass starts after a few seconds of "NO SATELLITE".
+  std::string satellite;
+  for (int i = 0; i < 40 && satellite != "AO-07"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    satellite = request("Satellite");
+  }
+  EXPECT_EQ(satellite, "AO-07") << program.errorText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::string downlink = request("DownlinkFreq");
+  EXPECT_EQ(downlink.rfind(" 145.9", 0), 0u) << downlink;  // the radio was tuned near 145.95 MHz
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.exitStatus(), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(dir_ / "config" / "vexodde" / "settings.ini"));
+}
