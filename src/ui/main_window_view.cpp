@@ -1,5 +1,7 @@
 #include "ui/main_window_view.h"
 
+#include <QFont>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -54,6 +56,11 @@ MainWindowView::~MainWindowView() {
 void MainWindowView::build() {
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("area"));
+  // The layout is drawn in twips for a compact 8-point dialog font; the desktop's larger
+  // default would clip the labels of a window this narrow.
+  QFont compact = area->font();
+  compact.setPointSizeF(8);
+  area->setFont(compact);
   setCentralWidget(area);
   buildMenus();
 
