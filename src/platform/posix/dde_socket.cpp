@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/posix/dde_socket_core.h"
 #include "platform/posix/dde_socket_dir.h"
@@ -29,9 +30,17 @@ std::string Seconds(double s) {
   return b;
 }
 
+ddesock::SteadyClock::time_point Deadline(const Core& core) {
+  return ddesock::SteadyClock::now() +
+         std::chrono::duration_cast<ddesock::SteadyClock::duration>(
+             std::chrono::duration<double>(core.options.requestTimeout));
+}
+
 // Sends one message of a client conversation and waits for its answer, blocking in
 // poll() on the conversation's eventfd. kDdeOk with `answer` filled, or an error.
-int Call(Core& core, ClientState& client, const std::string& frame, wire::Message& answer) {
+// `deadline` defaults to the request time-out from now.
+int Call(Core& core, ClientState& client, const std::string& frame, wire::Message& answer,
+         std::optional<ddesock::SteadyClock::time_point> deadline = std::nullopt) {
   if (frame.empty()) {
     core.logLine("link: a message to " + client.name + " was over the 64 KiB limit; not sent");
     return platform::kDdeRefused;
@@ -45,9 +54,7 @@ int Call(Core& core, ClientState& client, const std::string& frame, wire::Messag
     client.answered = false;
   }
   core.wake();
-  auto deadline =
-      ddesock::SteadyClock::now() + std::chrono::duration_cast<ddesock::SteadyClock::duration>(
-                                        std::chrono::duration<double>(core.options.requestTimeout));
+  auto until = deadline.value_or(Deadline(core));
   for (;;) {
     {
       std::lock_guard lock(core.mutex);
@@ -61,7 +68,7 @@ int Call(Core& core, ClientState& client, const std::string& frame, wire::Messag
         return platform::kDdeNotOpen;
       }
     }
-    double left = std::chrono::duration<double>(deadline - ddesock::SteadyClock::now()).count();
+    double left = std::chrono::duration<double>(until - ddesock::SteadyClock::now()).count();
     if (left <= 0) break;
     pollfd p{client.wakeFd, POLLIN, 0};
     poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
@@ -198,6 +205,7 @@ class SocketService : public platform::DdeService {
                const std::string& text) override {
     std::string topicKey = Lower(topic);
     std::string itemKey = Lower(item);
+    bool queued = false;
     {
       std::lock_guard lock(core_->mutex);
       if (s_->gone) return;
@@ -215,10 +223,11 @@ class SocketService : public platform::DdeService {
         if (c->service == s_ && c->initiated && !c->closing && c->topic == topicKey &&
             c->advised.count(itemKey)) {
           c->out += frame;
+          queued = true;
         }
       }
     }
-    core_->wake();
+    if (queued) core_->wake();
   }
 
  private:
@@ -226,10 +235,13 @@ class SocketService : public platform::DdeService {
   std::shared_ptr<ServiceState> s_;
 };
 
-// Hands a connected socket to the I/O thread and runs the initiate.
+// Hands a connected socket to the I/O thread and runs the initiate, which must be
+// answered by `deadline` (the connect and the initiate share one time-out).
 std::unique_ptr<platform::DdeConversation> Open(const std::shared_ptr<Core>& core, int fd,
                                                 const std::string& service,
-                                                const std::string& topic, int& error) {
+                                                const std::string& topic,
+                                                ddesock::SteadyClock::time_point deadline,
+                                                int& error) {
   auto client = std::make_shared<ClientState>();
   client->name = service + "|" + topic;
   {
@@ -248,8 +260,9 @@ std::unique_ptr<platform::DdeConversation> Open(const std::shared_ptr<Core>& cor
   core->wake();
   auto conversation = std::make_unique<SocketConversation>(core, client);
   wire::Message answer;
-  int rc = Outcome(Call(*core, *client, wire::Encode(Verb::Initiate, {service, topic}), answer),
-                   answer, Verb::Ack);
+  int rc = Outcome(
+      Call(*core, *client, wire::Encode(Verb::Initiate, {service, topic}), answer, deadline),
+      answer, Verb::Ack);
   if (rc == platform::kDdeNotOpen) rc = platform::kDdeNoServer;  // it hung up on us
   error = rc;
   if (rc != platform::kDdeOk) return nullptr;
@@ -292,6 +305,7 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
     core_->logLine("link: " + problem);
     return nullptr;
   }
+  auto deadline = Deadline(*core_);
   int fd = ddesock::ConnectUnix(path, core_->options.requestTimeout);
   if (fd < 0) {
     if (errno == EAGAIN || errno == ETIMEDOUT || errno == EINPROGRESS)
@@ -304,17 +318,18 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
     close(fd);
     return nullptr;
   }
-  return Open(core_, fd, service, topic, error);
+  return Open(core_, fd, service, topic, deadline, error);
 }
 
 std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connectTcp(
     int port, const std::string& service, const std::string& topic, int& error) {
+  auto deadline = Deadline(*core_);
   int fd = ddesock::ConnectLoopback(port, core_->options.requestTimeout);
   if (fd < 0) {
     error = platform::kDdeNoServer;
     return nullptr;
   }
-  return Open(core_, fd, service, topic, error);
+  return Open(core_, fd, service, topic, deadline, error);
 }
 
 std::unique_ptr<platform::DdeService> SocketDdeTransport::registerService(const std::string& name,
