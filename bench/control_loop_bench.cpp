@@ -1,0 +1,267 @@
+// The radio control loop: one tick over real pseudo-terminals, and an hour-long pass on the
+// virtual clock.
+//
+// BM_ControlLoopTick: an IC-910 serving both directions (downlink master, uplink follower,
+// Bidir 1) runs on a pseudo-terminal at 9600 baud, behind the real termios port; the
+// simulator reproduces the wire time. Each iteration changes both tracking frequencies by a
+// hertz and runs one steady tick: read the master back, read the follower back, send both
+// new frequencies (ten CI-V exchanges). Reported:
+//   floor_ratio  wall time per tick / floor. The floor is every byte the tick puts on the
+//                wire, 10 bits per byte at the baud: the bus echo travels while the command
+//                does, so the floor is the bytes read back (echo + replies); with Bidir 1 no
+//                configured pause lies on this path. Target: at most 1.2.
+//   cpu_pct      CPU time of the engine thread (RUSAGE_THREAD) / wall time. Target: under 5.
+//
+// BM_HourPassVirtualClock: an hour of Doppler on the virtual clock with polls every second,
+// an operator retune at minute five and the loop ticking on its timer. Reported:
+//   offset_drift_hz     largest difference, over the hour, between an offset and what the
+//                       operator set. Target: 0.
+//   freq_error_hz       radio frequencies against tracking + offset at the end. Target: 0.
+//   heap_growth_kb      bytes live through operator new at the end minus after the first
+//                       minute, without the simulator's own record of the bytes it heard.
+//                       Target: 0 (within the allocator's rounding of that record).
+//   pending_timers      timers waiting in the loop at the end (no build-up).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/station.h"
+#include "core/text_helpers.h"
+#include "platform/posix/serial_port.h"
+#include "platform/posix/system_clock.h"
+#include "radio/control_loop.h"
+#include "sim/icom_civ.h"
+#include "sim/pty_device.h"
+#include "sim/sim_services.h"
+
+// Bytes allocated with new and not yet deleted, as the allocator sized them.
+std::atomic<long long> gLiveBytes{0};
+
+namespace {
+
+using namespace vexo;
+
+// The termios port, counting the bytes that cross it.
+class CountingPort : public platform::SerialPort {
+ public:
+  CountingPort(std::string path, platform::Clock& clock) : in_(std::move(path), clock) {}
+  int open(const platform::SerialSettings& s) override { return in_.open(s); }
+  void close() override { in_.close(); }
+  bool isOpen() const override { return in_.isOpen(); }
+  int setRts(bool on) override { return in_.setRts(on); }
+  int inBufferCount() override { return in_.inBufferCount(); }
+  int outBufferCount() override { return in_.outBufferCount(); }
+  std::string readAll() override {
+    std::string s = in_.readAll();
+    read += s.size();
+    return s;
+  }
+  int write(std::string_view b) override { return in_.write(b); }
+  bool waitReadable(double deadline) override { return in_.waitReadable(deadline); }
+  bool waitDrained(double deadline) override { return in_.waitDrained(deadline); }
+  std::string describe() const override { return in_.describe(); }
+  std::size_t read = 0;
+
+ private:
+  posix::TermiosSerialPort in_;
+};
+
+class PtyProvider : public platform::SerialPortProvider {
+ public:
+  PtyProvider(std::string path, platform::Clock& clock) : path_(std::move(path)), clock_(clock) {}
+  std::unique_ptr<platform::SerialPort> make(int com) override {
+    if (com != 1) return nullptr;
+    auto p = std::make_unique<CountingPort>(path_, clock_);
+    made = p.get();
+    return p;
+  }
+  CountingPort* made = nullptr;
+
+ private:
+  std::string path_;
+  platform::Clock& clock_;
+};
+
+void writeProfile(platform::SettingsBackend& s) {
+  auto put = [&](const char* k, const char* v) { s.write("Vexo_DDE_Client", "Rig1", k, v); };
+  put("Radio_enable", "1");
+  put("Radio_model", "IC-910");
+  put("Radio_port", "COM1");
+  put("Radio_baud", "9600");
+  put("Radio_bidir", "1");
+  put("Radio_address", "60");
+  put("Radio_Control_delay", "50");
+  put("Radio_Reply_Timeout", "200");
+  put("Radio_delay", "1000");
+}
+
+std::string tempDir() {
+  char tmpl[] = "/tmp/vexodde-bench-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+double threadCpu() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_ControlLoopTick(benchmark::State& state) {
+  int error = 0;
+  auto pty = sim::PtyDevice::start(sim::IcomCivSim::Make("IC-910"), 9600, error);
+  if (!pty) {
+    state.SkipWithError("no pseudo-terminal for the simulator");
+    return;
+  }
+  posix::SystemClock clock;
+  sim::SimServices sim;
+  PtyProvider provider(pty->path(), clock);
+  platform::Services os{clock,        sim.loop, sim.settings, provider,
+                        sim.parallel, sim.dde,  sim.desktop};
+  writeProfile(sim.settings);
+  std::string dir = tempDir();
+  {
+    core::Station st(os, dir);
+    core::FrmMain& w = st.frmMain;
+    w.SliderDownlink.setValue(1);
+    w.TrackRev.setValue(1);
+    w.DownlinkDDEFreq.setText(" 145.95");
+    w.UplinkDDEFreq.setText(" 432.15");
+    w.DownlinkIndex.setText("1");
+    w.UplinkIndex.setText("1");
+    if (st.DownlinkChannel.Handle == 0 || !provider.made) {
+      state.SkipWithError("the station could not open the simulator's terminal");
+      return;
+    }
+    radio::RadioControlLoopTimer_Timer(st);  // settle
+
+    double wall = 0, floor = 0, cpu = 0;
+    long n = 0;
+    for (auto _ : state) {
+      ++n;
+      w.DownlinkDDEFreq.setText(core::NumberText((145950000.0 - n) / 1e6));
+      w.UplinkDDEFreq.setText(core::NumberText((432150000.0 + n) / 1e6));
+      std::size_t read0 = provider.made->read;
+      double c0 = threadCpu();
+      double t0 = clock.now();
+      radio::RadioControlLoopTimer_Timer(st);
+      wall += clock.now() - t0;
+      cpu += threadCpu() - c0;
+      floor += (provider.made->read - read0) * 10.0 / 9600;
+    }
+    long long expectDown = 145950000 - n;
+    long long dial = pty->withDevice([](sim::SimDevice& d) {
+      return static_cast<sim::IcomCivSim&>(d).state.receivers[0].vfo[0].hz;
+    });
+    if (dial != expectDown)
+      state.SkipWithError("the downlink radio is not on the tracking frequency");
+    state.counters["floor_ratio"] = wall / floor;
+    state.counters["cpu_pct"] = 100 * cpu / wall;
+    state.counters["ms_per_tick"] = 1000 * wall / n;
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ControlLoopTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Heap the simulator spends on its own record of what it heard (tests read it); not the
+// engine's.
+double simRecords(const sim::IcomCivSim& rig) {
+  return static_cast<double>(rig.received().capacity() +
+                             rig.frames().capacity() * sizeof(std::string));
+}
+double heapInUse() {
+  return static_cast<double>(gLiveBytes.load());
+}
+
+void BM_HourPassVirtualClock(benchmark::State& state) {
+  for (auto _ : state) {
+    sim::SimServices sim;
+    auto rig = sim::IcomCivSim::Make("IC-910");
+    sim.serial.attach(1, rig);
+    writeProfile(sim.settings);
+    std::string dir = tempDir();
+    double drift = 0, freqError = 0, heapGrowth = 0;
+    std::size_t pending = 0;
+    {
+      core::Station st(sim.services(), dir);
+      core::FrmMain& w = st.frmMain;
+      w.SliderDownlink.setValue(1);
+      w.TrackRev.setValue(1);
+      w.RadioControlLoopTimer.setEnabled(true);
+      double expectDown = 0, expectUp = 0;
+      auto down = [](int t) { return 145950000.0 - std::round(0.4 * t); };
+      auto up = [](int t) { return 432150000.0 + std::round(1.2 * t); };
+      double heap0 = 0;
+      for (int t = 0; t < 3600; ++t) {
+        w.DownlinkDDEFreq.setText(core::NumberText(down(t) / 1e6));
+        w.UplinkDDEFreq.setText(core::NumberText(up(t) / 1e6));
+        w.DownlinkMode.setText("USB");
+        w.UplinkMode.setText("LSB");
+        w.Satellite.setText("AO-07");
+        if (t == 0) {
+          w.DownlinkIndex.setText("1");
+          w.UplinkIndex.setText("1");
+        }
+        if (t == 300) {
+          w.Slider.setValue(250);
+          expectDown = 250;
+          expectUp = -250;
+        }
+        sim.loop.runFor(1.0);
+        if (t > 310) {
+          drift = std::max(drift, std::abs(st.radio.DownlinkOffset - expectDown));
+          drift = std::max(drift, std::abs(st.radio.UplinkOffset - expectUp));
+        }
+        if (t == 60) heap0 = heapInUse() - simRecords(*rig);
+      }
+      heapGrowth = (heapInUse() - simRecords(*rig) - heap0) / 1024;
+      // Hold the last values until both radios are where they should be.
+      sim.loop.runFor(5.0);
+      freqError = std::abs(rig->state.receivers[0].vfo[0].hz - (down(3599) + expectDown)) +
+                  std::abs(rig->state.receivers[1].vfo[0].hz - (up(3599) + expectUp));
+      pending = sim.loop.pendingTimers();
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["offset_drift_hz"] = drift;
+    state.counters["freq_error_hz"] = freqError;
+    state.counters["heap_growth_kb"] = heapGrowth;
+    state.counters["pending_timers"] = static_cast<double>(pending);
+  }
+}
+BENCHMARK(BM_HourPassVirtualClock)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  operator delete(p);
+}
+
+BENCHMARK_MAIN();
