@@ -34,6 +34,7 @@
 #include "ui/main_window_view.h"
 #include "ui/message_view.h"
 #include "ui/qt_desktop.h"
+#include "ui/settings_window_view.h"
 #include "ui/termination_signals.h"
 
 namespace {
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   ui::MainWindowView mainView(host);
   ui::MessageView messageView(host, &mainView);
   ui::AboutView aboutView(host, &mainView);
+  const auto settingsViews = ui::CreateSettingsViews(host, &mainView);
 
   ui::TerminationSignals terminations;
   QObject::connect(&terminations, &ui::TerminationSignals::received, &host,

@@ -1,0 +1,66 @@
+// SettingsLayout: how the settings windows and the link endpoint windows are laid out, as data.
+//
+// One description per window: its columns of field groups (a group is a frame of the model,
+// a titled box the model does not carry, or no box at all), each group's rows in the model's
+// control order (which widget stands for the control, which label goes with it), and the row
+// of buttons at the bottom. SettingsWindowView builds any of these windows from its
+// description; no window has code of its own.
+//
+// Where a field's label is a control of the model (LabelModel, RotorPaceDelayLabel, ...), the
+// row names that control so the label follows the model's enabling; where the model carries
+// no label for a field (most of the rotor window), the row holds the label text itself.
+//
+// Used by SettingsWindowView and by the program's main(). Plain data, built once.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace vexo::core {
+class Station;
+class Window;
+}  // namespace vexo::core
+
+namespace vexo::ui {
+
+// The widget that stands for a control.
+enum class FieldKind {
+  Text,    // line edit
+  List,    // combo box; the operator may pick an item or type any text
+  Check,   // check box
+  Button,  // push button inside a group
+  Box,     // bordered label showing a text the model sets (last command of an endpoint)
+};
+
+struct FieldRow {
+  const char* control = nullptr;
+  FieldKind kind = FieldKind::Text;
+  const char* labelControl = nullptr;  // the model's label for this field, if it has one
+  const char* labelText = nullptr;     // a fixed label where the model carries none
+  int widthChars = 0;                  // width of the field in characters; 0 = the default
+  int maxLength = 0;                   // longest text a line edit takes; 0 = no limit
+};
+
+struct FieldGroup {
+  const char* frameControl = nullptr;  // the model's frame around these rows
+  const char* frameTitle = nullptr;    // a fixed frame where the model carries none
+  const char* frameToolTip = nullptr;  // tooltip of a fixed frame
+  std::vector<FieldRow> rows;
+};
+
+struct SettingsLayout {
+  const char* window = nullptr;  // the model window's name, also the view's objectName
+  core::Window& (*select)(core::Station&) = nullptr;
+  std::vector<std::vector<FieldGroup>> columns;  // left to right, groups top to bottom
+  std::vector<const char*> buttons;              // bottom row, left to right
+  // The button whose click the close box and Escape stand for; none: they hide the window.
+  const char* closeButton = nullptr;
+};
+
+// The five settings windows (link, satellite table, rotor, radio, auto-selection) and the two
+// link endpoint windows.
+const std::vector<SettingsLayout>& SettingsLayouts();
+// The description of window `name`, or nullptr.
+const SettingsLayout* FindSettingsLayout(std::string_view name);
+
+}  // namespace vexo::ui

@@ -1,0 +1,308 @@
+// The settings window views against a real engine thread: each view stands for every control
+// of its model, opens and closes with the model, passes the operator's edits and selections
+// to the model, and shows what the model's rules make of them.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/lifecycle.h"
+#include "core/settings_store.h"
+#include "core/station.h"
+#include "platform/posix/posix_event_loop.h"
+#include "platform/posix/system_clock.h"
+#include "sim/memory_settings.h"
+#include "sim/null_devices.h"
+#include "sim/recording_desktop.h"
+#include "ui/engine_host.h"
+#include "ui/main_window_view.h"
+#include "ui/settings_layout.h"
+#include "ui/settings_window_view.h"
+
+using namespace vexo;
+
+namespace {
+
+// Two stored radios: an Icom on COM3 and an FT-817 (the one model that logs commands).
+void StoreRadios(sim::MemorySettings& settings) {
+  const char* app = core::kAppName;
+  settings.write(app, "Rig1", "Radio_enable", "1");
+  settings.write(app, "Rig1", "Radio_model", "IC-910");
+  settings.write(app, "Rig1", "Radio_port", "COM3");
+  settings.write(app, "Rig1", "Radio_address", "60");
+  settings.write(app, "Rig1", "Radio_delay", "750");
+  settings.write(app, "Rig1", "Radio_AutoSelSats", "AO-07 FO-29");
+  settings.write(app, "Rig2", "Radio_enable", "1");
+  settings.write(app, "Rig2", "Radio_model", "FT-817");
+  settings.write(app, "Rig2", "Radio_port", "COM4");
+}
+
+// A station on the real clock and loop with nothing attached, its main window and the
+// settings views.
+struct Rig {
+  explicit Rig(const QString& logDir)
+      : host(
+            loop,
+            [this, dir = logDir.toStdString()] {
+              platform::Services os{clock, loop, settings, serial, parallel, dde, desktop};
+              return std::make_unique<core::Station>(os, dir);
+            },
+            [](core::Station& s) { core::StartUp(s, core::CommandLine{}); }),
+        main(host),
+        views(ui::CreateSettingsViews(host, &main)) {
+    StoreRadios(settings);
+  }
+
+  // Runs f on the engine thread and waits for its result.
+  template <class F>
+  auto onEngine(F f) {
+    using R = decltype(f(std::declval<core::Station&>()));
+    auto done = std::make_shared<std::promise<R>>();
+    std::future<R> result = done->get_future();
+    host.post([f, done](core::Station& s) {
+      if constexpr (std::is_void_v<R>) {
+        f(s);
+        done->set_value();
+      } else {
+        done->set_value(f(s));
+      }
+    });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      qFatal("the engine did not run a task within 5 s");
+    }
+    return result.get();
+  }
+
+  ui::SettingsWindowView& view(const char* window) {
+    for (auto& v : views)
+      if (v->objectName() == QLatin1String(window)) return *v;
+    qFatal("no view of %s", window);
+  }
+
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop{clock};
+  sim::MemorySettings settings;
+  sim::NoSerialPorts serial;
+  sim::NoParallelPort parallel;
+  sim::NoDde dde;
+  sim::RecordingDesktop desktop;
+  ui::EngineHost host;
+  ui::MainWindowView main;
+  std::vector<std::unique_ptr<ui::SettingsWindowView>> views;
+};
+
+template <class W>
+W* child(QWidget& parent, const char* name) {
+  W* w = parent.findChild<W*>(QLatin1String(name));
+  if (!w) qFatal("no widget %s", name);
+  return w;
+}
+
+// The operator picks `text` from a list.
+void pick(QComboBox* list, const char* text) {
+  int index = list->findText(QLatin1String(text));
+  if (index < 0) qFatal("no item %s", text);
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
+
+}  // namespace
+
+class SettingsViewsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    rig_ = std::make_unique<Rig>(dir_->path());
+    rig_->host.start();
+    QTRY_VERIFY(rig_->main.isVisible());
+  }
+  void cleanup() {
+    rig_.reset();
+    dir_.reset();
+  }
+
+  // A control missing from a layout would be out of the operator's reach; a misspelt name
+  // would give a widget that never changes.
+  void everyViewStandsForExactlyItsModelsControls() {
+    QCOMPARE(rig_->views.size(), ui::SettingsLayouts().size());
+    for (const ui::SettingsLayout& layout : ui::SettingsLayouts()) {
+      auto names = rig_->onEngine([&layout](core::Station& s) {
+        std::set<QString> n;
+        for (const auto& c : layout.select(s).controls())
+          n.insert(QString::fromStdString(c->name()));
+        return n;
+      });
+      std::set<QString> shown;
+      for (QWidget* w : rig_->view(layout.window).findChildren<QWidget*>())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+          shown.insert(w->objectName());
+      QCOMPARE(shown, names);
+    }
+  }
+
+  void rotorViewOpensFromMenuWithListsAndFollowsTheModel() {
+    ui::SettingsWindowView& v = rig_->view("frmRotor");
+    QVERIFY(!v.isVisible());
+    child<QAction>(rig_->main, "MenuSettingsRotor")->trigger();
+    QTRY_VERIFY(v.isVisible());
+    QCOMPARE(v.windowTitle(), QStringLiteral("Rotor Settings"));
+    QVERIFY(!v.isModal());
+    auto* type = child<QComboBox>(v, "RotorType");
+    QStringList types;
+    for (int i = 0; i < type->count(); ++i) types << type->itemText(i);
+    QCOMPARE(types, (QStringList{"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox",
+                                 "EASYCOMM-I"}));
+    QCOMPARE(child<QComboBox>(v, "RotorPort")->count(), 8);
+    QCOMPARE(child<QComboBox>(v, "RotorBaud")->itemText(3), QStringLiteral("9600"));
+    QCOMPARE(child<QLabel>(v, "RotorPaceDelayLabel")->text(),
+             QStringLiteral("Pace Delay (Secs.):"));
+
+    // The model hides: the view closes. Shown again, then the close box runs "Close".
+    rig_->onEngine([](core::Station& s) { s.frmRotor.hide(); });
+    QTRY_VERIFY(!v.isVisible());
+    rig_->onEngine([](core::Station& s) { s.frmRotor.show(); });
+    QTRY_VERIFY(v.isVisible());
+    v.close();
+    QTRY_VERIFY(!v.isVisible());
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.visible(); }), false);
+  }
+
+  void endpointViewWithoutCloseButtonHidesTheModel() {
+    ui::SettingsWindowView& v = rig_->view("frmCatddesvr");
+    rig_->onEngine([](core::Station& s) {
+      s.servers.frmCatddesvr.Label1.setText("SF145900 435800");
+      s.servers.frmCatddesvr.show();
+    });
+    QTRY_VERIFY(v.isVisible());
+    QCOMPARE(v.windowTitle(), QStringLiteral("Cat DDE Server"));
+    QCOMPARE(child<QLabel>(v, "Label1")->text(), QStringLiteral("SF145900 435800"));
+    QTest::keyClick(&v, Qt::Key_Escape);
+    QTRY_VERIFY(!v.isVisible());
+    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.servers.frmCatddesvr.visible(); }),
+             false);
+  }
+
+  void rotorEditsReachTheModelAndItsTypeRulesShow() {
+    ui::SettingsWindowView& v = rig_->view("frmRotor");
+    rig_->onEngine([](core::Station& s) { s.frmRotor.show(); });
+    QTRY_VERIFY(v.isVisible());
+
+    auto* step = child<QLineEdit>(v, "RotorStep");
+    QTest::keyClicks(step, "2.5");
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorStep.text(); }),
+                 std::string("2.5"));
+
+    auto* bidir = child<QCheckBox>(v, "RotorBidir");
+    auto* flip = child<QCheckBox>(v, "RotorAutoFlip");
+    auto* pace = child<QLineEdit>(v, "RotorPaceDelay");
+    auto* paceLabel = child<QLabel>(v, "RotorPaceDelayLabel");
+    pick(child<QComboBox>(v, "RotorType"), "TrakBox");
+    QTRY_VERIFY(bidir->isChecked() && !bidir->isEnabled());
+    QVERIFY(!flip->isChecked() && !flip->isEnabled());
+    QVERIFY(pace->isEnabled() && paceLabel->isEnabled());
+    QTest::keyClicks(pace, "0.1");
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorPaceDelay.text(); }),
+                 std::string("0.1"));
+
+    pick(child<QComboBox>(v, "RotorType"), "GS-232");
+    QTRY_VERIFY(!pace->isEnabled());
+    QCOMPARE(pace->text(), QString());
+    QVERIFY(!paceLabel->isEnabled());
+    QVERIFY(bidir->isEnabled() && bidir->isChecked());
+    QVERIFY(flip->isEnabled());
+  }
+
+  // A port that is not one of the items (typed, or stored so) must still show.
+  void listsTakeAndShowTextsOutsideTheirItems() {
+    ui::SettingsWindowView& v = rig_->view("frmRotor");
+    auto* port = child<QComboBox>(v, "RotorPort");
+    QTRY_COMPARE(port->count(), 8);
+    QTest::keyClicks(port->lineEdit(), "COM7");
+    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorPort.text(); }),
+                 std::string("COM7"));
+    QCOMPARE(port->count(), 8);  // typing adds no item
+
+    rig_->onEngine([](core::Station& s) { s.frmRotor.RotorPort.setText("COM12"); });
+    QTRY_COMPARE(port->currentText(), QStringLiteral("COM12"));
+    rig_->onEngine([](core::Station& s) { s.frmRotor.RotorPort.setText("LPT1 (378)"); });
+    QTRY_COMPARE(port->currentIndex(), 5);
+  }
+
+  void radioIndexSelectionLoadsTheProfileIntoTheView() {
+    ui::SettingsWindowView& v = rig_->view("frmRadio");
+    child<QAction>(rig_->main, "MenuSettingsRadio")->trigger();
+    QTRY_VERIFY(v.isVisible());
+    auto* index = child<QComboBox>(v, "RadioIndex");
+    QTRY_COMPARE(index->count(), 3);  // two radios and a free number
+    auto* model = child<QComboBox>(v, "RadioModel");
+    auto* address = child<QLineEdit>(v, "RadioAddress");
+    QVERIFY(!model->isEnabled());  // no radio chosen yet
+
+    struct Case {
+      const char* number;
+      const char* model;
+      const char* port;
+      bool addressEnabled, logCommandsEnabled;
+    };
+    const Case cases[] = {
+        {"3", "None", "None", false, false},  // the free number: nothing to enable
+        {"1", "IC-910", "COM3", true, false},
+        {"2", "FT-817", "COM4", false, true},
+    };
+    for (const Case& c : cases) {
+      pick(index, c.number);
+      QTRY_COMPARE(model->currentText(), QLatin1String(c.model));
+      QCOMPARE(child<QComboBox>(v, "RadioPort")->currentText(), QLatin1String(c.port));
+      QCOMPARE(address->isEnabled(), c.addressEnabled);
+      QCOMPARE(child<QLabel>(v, "LabelAddress")->isEnabled(), c.addressEnabled);
+      QCOMPARE(child<QCheckBox>(v, "CheckLogCom")->isEnabled(), c.logCommandsEnabled);
+    }
+    // Back to the Icom: its own address and loop delay, not the free number's defaults.
+    pick(index, "1");
+    QTRY_COMPARE(address->text(), QStringLiteral("60"));
+    QCOMPARE(child<QLineEdit>(v, "RadioDelay")->text(), QStringLiteral("750"));
+    QVERIFY(child<QCheckBox>(v, "RadioEnable")->isChecked());
+    QVERIFY(!child<QGroupBox>(v, "RadioFilters")->isEnabled());
+
+    // Its auto-selection window opens from the radio window, captioned with its number.
+    ui::SettingsWindowView& autoSel = rig_->view("frmAutoSel");
+    QTest::mouseClick(child<QPushButton>(v, "RadioAutoSelConfig"), Qt::LeftButton);
+    QTRY_VERIFY(autoSel.isVisible());
+    QCOMPARE(autoSel.windowTitle(), QStringLiteral("Radio number 1 Auto-Selection Configuration"));
+    QCOMPARE(child<QGroupBox>(autoSel, "Frame1")->title(),
+             QStringLiteral("Conditions to select Radio number 1"));
+    QCOMPARE(child<QLineEdit>(autoSel, "AutoSelSatellites")->text(), QStringLiteral("AO-07 FO-29"));
+    // The enabling box sits outside the frame it enables, so it can enable it again.
+    auto* enable = child<QCheckBox>(autoSel, "AutoSelAccPortEnable");
+    auto* port = child<QGroupBox>(autoSel, "AutoSelAccPort");
+    QVERIFY(!port->isEnabled());
+    const QPoint indicator(8, enable->height() / 2);  // the box, not the empty row beside it
+    QTest::mouseClick(enable, Qt::LeftButton, {}, indicator);
+    QTRY_VERIFY(port->isEnabled());
+    QVERIFY(child<QComboBox>(autoSel, "AutoSelAccPortPort")->isEnabled());
+    QTest::mouseClick(enable, Qt::LeftButton, {}, indicator);
+    QTRY_VERIFY(!port->isEnabled());
+    QVERIFY(enable->isEnabled());
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<Rig> rig_;
+};
+
+QTEST_MAIN(SettingsViewsTest)
+#include "settings_views_test.moc"
