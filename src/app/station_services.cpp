@@ -1,6 +1,7 @@
 #include "app/station_services.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vexo::app {
 
@@ -38,7 +39,26 @@ ProgramServices::ProgramServices(const std::string& settingsPath, platform::Desk
       parallel(posix::PpdevParallelPort::MapFromSettings(settings, "Vexo_DDE_Client"),
                [this](const std::string& line) { log(line); }),
       dde(loop, [this](const std::string& line) { log(line); }),
-      desktop(desktop) {}
+      desktop(desktop) {
+  listenOnLoopback();
+}
+
+// "Dde_tcp_port" in [Config]: when it holds a port number 1..65535, the station's link
+// services are also offered on 127.0.0.1 at that port, for a tracking program that reaches
+// this machine's programs only over TCP (a bridge, a compatibility layer). Loopback only.
+void ProgramServices::listenOnLoopback() {
+  std::string text = settings.read("Vexo_DDE_Client", "Config", "Dde_tcp_port").value_or("");
+  if (text.empty()) return;
+  char* end = nullptr;
+  long port = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || port < 1 || port > 65535) {
+    log("link: Dde_tcp_port \"" + text + "\" is not a port number; no TCP listener");
+    return;
+  }
+  int bound = 0;
+  if (dde.listenTcp(static_cast<int>(port), bound) == 0)
+    std::fprintf(stderr, "vexodde: link services also on 127.0.0.1:%d\n", bound);
+}
 
 platform::Services ProgramServices::services() {
   return platform::Services{clock, loop, settings, serial, parallel, dde, desktop};

@@ -73,6 +73,7 @@ class ProgramServices {
 
  private:
   void log(const std::string& line);
+  void listenOnLoopback();
   // Written once on the engine thread before the engine serves any event; read there only.
   std::function<void(const std::string&)> eventLine_;
 

@@ -5,7 +5,8 @@
 // event due on the way, so a driver waiting for a reply gets it at the exact simulated wire
 // time and a ten-second wait costs nothing. VirtualEventLoop runs the engine's posted tasks
 // and timers in time order on the same clock; device events interleave with them.
-// Deterministic: the same test gives the same result every run.
+// Deterministic: the same test gives the same result every run. Single-threaded by design:
+// unlike the real loop, post() must be called from the thread that runs the loop.
 #pragma once
 
 #include <cstdint>

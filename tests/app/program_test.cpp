@@ -268,3 +268,26 @@ TEST_F(ProgramTest, DemoStationFollowsItsPassAndLeavesNoSettingsBehind) {
   EXPECT_EQ(program.exitStatus(), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(dir_ / "config" / "vexodde" / "settings.ini"));
 }
+
+// With "Dde_tcp_port" set, another program that can only use TCP reaches the station's
+// link fields on 127.0.0.1.
+TEST_F(ProgramTest, LinkServicesAlsoOnLoopbackTcpWhenConfigured) {
+  const int port = 40000 + getpid() % 20000;
+  store({{"Dde_tcp_port", std::to_string(port)}});
+  Program program(dir_, {"--config", settings_.string()});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor("ready")) << program.errorText();
+  ASSERT_TRUE(program.waitFor("127.0.0.1:" + std::to_string(port))) << program.errorText();
+  std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "elsewhere").string() + " " VEXO_BUILD_DIR
+                    "/vexodde-dde request vexodde VexoDDE Satellite --tcp " +
+                    std::to_string(port) + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  EXPECT_EQ(out, "No DDE Link\n");
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.exitStatus(), std::optional<int>(0));
+}
