@@ -14,6 +14,8 @@ namespace vexo::rotor {
 namespace {
 
 constexpr const char* kPrompt = "Box>>";
+// A device that keeps talking without ever sending the prompt must not hold the engine.
+constexpr std::size_t kMaxReplyBytes = 4096;
 
 std::string padLeft(std::string s, std::size_t width) {
   if (s.size() < width) s.insert(0, width - s.size(), '0');
@@ -45,15 +47,18 @@ void commsError(core::Station& station, const char* during) {
 // Everything received until the prompt, or until `timeout` seconds pass without a byte.
 std::string readUntilPrompt(core::Station& station, int handle, double timeout) {
   platform::Clock& clock = station.os.clock;
-  double noted = clock.now();
+  // The deadline itself is kept (not recomputed from a difference) so that reaching it
+  // always ends the wait, whatever the rounding of the clock values.
+  double deadline = clock.now() + timeout;
   std::string text;
   while (true) {
-    PortWaitReadable(station, handle, noted + timeout);
+    PortWaitReadable(station, handle, deadline);
     std::string got = PortRead(station, handle);
-    if (!got.empty() && clock.now() - noted < timeout) noted = clock.now();
+    const double now = clock.now();
+    if (!got.empty() && now < deadline) deadline = now + timeout;
     text += got;
     if (text.find(kPrompt) != std::string::npos) return text;
-    if (clock.now() - noted >= timeout) return text;
+    if (now >= deadline || text.size() > kMaxReplyBytes) return text;
   }
 }
 

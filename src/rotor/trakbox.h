@@ -19,7 +19,8 @@
 //   the one engine loop without being re-entered.
 // - A box that keeps sending position reports is read for at most kMaxPositionReports
 //   replies after a position command; then the exchange counts as failed, so a chattering
-//   box cannot hold the engine thread forever.
+//   box cannot hold the engine thread forever. Likewise one reply ends after 4096 bytes
+//   without the prompt (and reads as "00:"), whatever the time-out from the last byte says.
 // - The frequency is rounded to the 10 Hz unit with halves to even.
 #pragma once
 
