@@ -66,6 +66,19 @@ bool icomStart(core::Station& st, Direction& d, Op modeOp, bool bandSwitch) {
   return true;
 }
 
+// TS-2000: the downlink's new band must not be VFO-B's; VFO-B moves away when it is.
+void vfoBRule(core::Station& st, Direction& d, const Step& step) {
+  OpCall readB(st, d.ch), readA(st, d.ch);
+  double b = step.op(readB);
+  double a = step.op2(readA);
+  double n = (value(st, d.freqBox) - d.ch.LO) * 1e6;
+  if (auto target = Ts2000VfoBTarget(a, b, n)) {
+    OpCall move(st, d.ch);
+    move.hz = *target;
+    step.op3(move);
+  }
+}
+
 // Walks an activation or parking sequence; false when an Icom start stopped it.
 bool run(core::Station& st, Direction& d, const Sequence& steps) {
   for (const Step& step : steps) {
@@ -95,6 +108,15 @@ bool run(core::Station& st, Direction& d, const Sequence& steps) {
       case StepKind::SetFreqAny:
         call.hz = (value(st, d.freqBox) - d.ch.LO) * 1e6;
         step.op(call);
+        break;
+      case StepKind::SatStep:
+        if (st.frmRadio.RadioSatON.checked()) step.op(call);
+        break;
+      case StepKind::VfoBRule:
+        vfoBRule(st, d, step);
+        break;
+      case StepKind::PttGuard:
+        if (step.op(call) != 0) return false;
         break;
       case StepKind::Rssi:
         st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));

@@ -38,6 +38,13 @@ int runUpdate(core::Station& st, Direction& d, const Sequence& steps) {
       case StepKind::Rssi:
         st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));
         break;
+      case StepKind::PttGuard:
+        if (step.op(call) != 0) {  // transmitting: no frequency command now
+          st.log.event(d.downlink ? "Cannot update FT-817 PTT is ON, "
+                                  : "Couldn't update " + d.ch.Model + " PTT is ON , ");
+          return 0;
+        }
+        break;
       default:
         step.op(call);
         break;
@@ -75,6 +82,10 @@ double read(core::Station& st, Direction d) {
     if (!StepApplies(step, d)) continue;
     double v = step.op(call);
     if (step.kind == StepKind::Read) r = v;
+    if (step.kind == StepKind::PttGuard && v != 0) {
+      st.log.event("Couldn't read freq. of " + d.ch.Model + " PTT is ON, ");
+      return 0;
+    }
   }
   if (r != 0) return r + d.ch.LO * 1e6;
   st.log.event("Error reading freq. of " + d.ch.Model + tail);

@@ -1,22 +1,47 @@
 #include "radio/radio_models.h"
 
+#include <deque>
+
 #include "core/station.h"
+#include "core/text_helpers.h"
 #include "radio/model_ops.h"
 
 namespace vexo::radio {
 
 Direction DownlinkDirection(core::Station& st) {
   core::FrmMain& w = st.frmMain;
-  return {true,           st.DownlinkChannel,     st.UplinkChannel,
-          w.DownlinkFreq, w.DownlinkDDEFreq,      w.DownlinkMode,
-          w.SliderUplink, st.radio.DownlinkOffset};
+  return {st,
+          true,
+          st.DownlinkChannel,
+          st.UplinkChannel,
+          w.DownlinkFreq,
+          w.DownlinkDDEFreq,
+          w.DownlinkMode,
+          w.SliderUplink,
+          st.radio.DownlinkOffset};
 }
 
 Direction UplinkDirection(core::Station& st) {
   core::FrmMain& w = st.frmMain;
-  return {false,           st.UplinkChannel, st.DownlinkChannel, w.UplinkFreq,
-          w.UplinkDDEFreq, w.UplinkMode,     w.SliderDownlink,   st.radio.UplinkOffset};
+  return {st,
+          false,
+          st.UplinkChannel,
+          st.DownlinkChannel,
+          w.UplinkFreq,
+          w.UplinkDDEFreq,
+          w.UplinkMode,
+          w.SliderDownlink,
+          st.radio.UplinkOffset};
 }
+
+namespace {
+double box(const Direction& d) {
+  return d.st.Cdbl2(d.freqBox.text());
+}
+double dde(const Direction& d) {
+  return d.st.Cdbl2(d.ddeBox.text());
+}
+}  // namespace
 
 bool StepApplies(const Step& step, const Direction& d) {
   bool split = d.ch.Split == 1;
@@ -34,6 +59,22 @@ bool StepApplies(const Step& step, const Direction& d) {
       return sameMaster && split;
     case When::SameMasterNoSplit:
       return sameMaster && !split;
+    case When::SameRadio:
+      return d.sameRadio();
+    case When::NotSameRadio:
+      return !d.sameRadio();
+    case When::BoxBelow300:
+      return box(d) < 300;
+    case When::BoxAbove300:
+      return box(d) > 300;
+    case When::BoxAtMost300:
+      return box(d) <= 300;
+    case When::BoxAtLeast300:
+      return box(d) >= 300;
+    case When::DdeBelow300:
+      return dde(d) < 300;
+    case When::DdeAtLeast300:
+      return dde(d) >= 300;
   }
   return false;
 }
@@ -81,7 +122,7 @@ Sequence join(Sequence a, const Sequence& b) {
 // Icom radios with main and sub bands: `toDown` selects the downlink's band, `toUp` the
 // uplink's (IC-821/IC-970 receive on sub, IC-910 on main). Split uses VFO A down, B up.
 // A command to one side is bracketed back to the master side on a radio serving both.
-ModelRow icomDualBand(std::vector<std::string_view> models, Op toDown, Op toUp, bool cancelSplit) {
+ModelRow icomDualBand(std::vector<std::string> models, Op toDown, Op toUp, bool cancelSplit) {
   auto bracket = [](Op vfo, Op band, Step central, Op backVfo, Op backBand) {
     return Sequence{cmd(vfo, When::Split), cmd(band, When::NoSplit), central,
                     cmd(backVfo, When::SameMasterSplit), cmd(backBand, When::SameMasterNoSplit)};
@@ -114,7 +155,7 @@ ModelRow icomDualBand(std::vector<std::string_view> models, Op toDown, Op toUp, 
 }
 
 // Icom radios with VFO A and B only: split selects the VFO, nothing else switches.
-ModelRow icomSingleBand(std::vector<std::string_view> models) {
+ModelRow icomSingleBand(std::vector<std::string> models) {
   auto bracket = [](Op vfo, Step central, Op backVfo) {
     return Sequence{cmd(vfo, When::Split), central, cmd(backVfo, When::SameMasterSplit)};
   };
@@ -137,7 +178,7 @@ ModelRow icomSingleBand(std::vector<std::string_view> models) {
 }
 
 // Icom receivers: downlink only, switched on at activation.
-ModelRow icomReceiver(std::string_view model, Op modeOp) {
+ModelRow icomReceiver(std::string model, Op modeOp) {
   ModelRow r;
   r.models = {model};
   r.activationRssi = Rssi::Disable;
@@ -157,7 +198,7 @@ ModelRow trakBox() {
   return r;
 }
 
-std::vector<ModelRow> buildTable() {
+std::deque<ModelRow> buildTable() {
   return {
       icomDualBand({"IC-821", "IC-970"}, IC821RadioSub, IC821RadioMain, false),
       icomDualBand({"IC-910"}, IC821RadioMain, IC821RadioSub, true),
@@ -168,18 +209,35 @@ std::vector<ModelRow> buildTable() {
   };
 }
 
-}  // namespace
-
-std::span<const ModelRow> ModelTable() {
-  static const std::vector<ModelRow> table = buildTable();
-  return table;
+// A deque: rows keep their address while families add theirs.
+std::deque<ModelRow>& table() {
+  static std::deque<ModelRow> rows = buildTable();
+  return rows;
 }
 
+}  // namespace
+
 const ModelRow* FindModel(std::string_view model) {
-  for (const ModelRow& row : ModelTable())
-    for (std::string_view m : row.models)
-      if (m == model) return &row;
+  const std::deque<ModelRow>& rows = table();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    for (const std::string& m : row->models)
+      if (m == model) return &*row;
   return nullptr;
+}
+
+void AddModelRow(ModelRow row) {
+  table().push_back(std::move(row));
+}
+
+std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz) {
+  std::string a = core::BandDesignator(vfoAHz), b = core::BandDesignator(vfoBHz);
+  if (core::BandDesignator(newHz) != b) return std::nullopt;
+  auto pair = [&](const char* x, const char* y) {
+    return (a == x && b == y) || (a == y && b == x);
+  };
+  if (pair("H", "V")) return 436000000.0;
+  if (pair("H", "L") || pair("H", "U")) return 145900000.0;
+  return 29500000.0;
 }
 
 }  // namespace vexo::radio

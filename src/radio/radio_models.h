@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ namespace vexo::radio {
 
 // One direction of the station as the sequences see it.
 struct Direction {
+  core::Station& st;
   bool downlink;
   RadioChannel& ch;
   const RadioChannel& other;
@@ -66,6 +68,16 @@ enum class When : std::uint8_t {
   SameMaster,
   SameMasterSplit,
   SameMasterNoSplit,
+  SameRadio,  // the other direction is on the same radio
+  NotSameRadio,
+  // The value of this direction's radio-frequency box (MHz) against 300 MHz, and of its
+  // tracking-frequency box: band choices of the dual-band handhelds.
+  BoxBelow300,
+  BoxAbove300,
+  BoxAtMost300,
+  BoxAtLeast300,
+  DdeBelow300,
+  DdeAtLeast300,
 };
 
 enum class StepKind : std::uint8_t {
@@ -79,7 +91,10 @@ enum class StepKind : std::uint8_t {
   StartB,
   StartC,
   Offset,
-  Mode,  // op(mode text)
+  Mode,      // op(mode text)
+  SatStep,   // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
+  VfoBRule,  // op reads VFO-B, op2 reads VFO-A, op3 moves VFO-B (see Ts2000VfoBTarget)
+  PttGuard,  // op returns non-zero while the radio transmits: the sequence stops, result 0
 };
 
 struct Step {
@@ -87,13 +102,15 @@ struct Step {
   Op op = nullptr;
   When when = When::Always;
   int arg = 0;
+  Op op2 = nullptr;
+  Op op3 = nullptr;
 };
 using Sequence = std::vector<Step>;
 
 enum class Rssi : std::uint8_t { AsIs, Enable, Disable };
 
 struct ModelRow {
-  std::vector<std::string_view> models;
+  std::vector<std::string> models;
   Rssi activationRssi = Rssi::AsIs;
   Sequence activateDownlink;
   Sequence activateUplink;
@@ -108,7 +125,13 @@ struct ModelRow {
 
 // The row of a model name (exact text), or nullptr for a model no table names.
 const ModelRow* FindModel(std::string_view model);
-std::span<const ModelRow> ModelTable();
+// Adds a row (a radio family joining the tables); a later row wins for a model both name.
+// Called once while the station is wired, never during a sequence.
+void AddModelRow(ModelRow row);
+
+// The TS-2000 keeps its two receivers on different bands: the new VFO-B frequency (Hz) when
+// the new downlink frequency `newHz` falls on VFO-B's band, or nullopt when VFO-B may stay.
+std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz);
 
 // Whether a step's condition holds for this direction now.
 bool StepApplies(const Step& step, const Direction& d);
