@@ -119,6 +119,24 @@ TEST_F(SatelliteChange, ChoosesRadiosAndReactivatesThemAtEveryChange) {
   EXPECT_NE(0, st.DownlinkChannel.Handle);
 }
 
+TEST_F(SatelliteChange, SatelliteTableFeedsTheSelectionForTheTrackerWithoutFrequencies) {
+  radio(1, "IC-821", 1);
+  autoSel(1, "ALL", true, false);
+  put("Rig1", "Radio_AutoSelFreqs", "430-440");
+  put("Rig1", "Radio_AutoSelModes", "FM");
+  attach(1, "IC-821");
+  put("Sat1", "SatName", "AO-51");
+  put("Sat1", "SatSatEnabled", "1");
+  put("Sat1", "SatDownlinkFreq", "435.3");
+  put("Sat1", "SatDownlinkMOde", "FM");
+  core::Station& st = station();
+  st.frmDdelink.DDEFormat.setText("Nova");
+  st.frmMain.Satellite.setText("AO-51");
+  EXPECT_EQ(" 435.3", st.frmMain.DownlinkDDEFreq.text());
+  EXPECT_EQ("1", st.frmMain.DownlinkIndex.text());
+  EXPECT_EQ(" 435.3", st.frmMain.DownlinkFreq.text());
+}
+
 TEST_F(SatelliteChange, SinglePassParksTheRotorAndEndsTheProgram) {
   core::Station& st = station();
   core::FrmMain& w = st.frmMain;
