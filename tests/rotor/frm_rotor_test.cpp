@@ -1,0 +1,122 @@
+// The rotor settings window: lists, load order, type rules and Save.
+#include "rotor/frm_rotor.h"
+
+#include <gtest/gtest.h>
+
+#include "rotor_fixture.h"
+
+namespace vexo::rotor {
+namespace {
+
+using testing::RotorFixture;
+
+class FrmRotorTest : public RotorFixture {};
+
+TEST_F(FrmRotorTest, FreshStoreShowsAnEmptyWindowWithTheLists) {
+  FrmRotor_Load(st());
+  FrmRotor& f = st().frmRotor;
+  EXPECT_EQ(8, f.RotorPort.listCount());
+  EXPECT_EQ((std::vector<std::string>{"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox",
+                                      "EASYCOMM-I"}),
+            f.RotorType.items());
+  EXPECT_EQ("57600", f.RotorBaud.items().back());
+  for (core::Control* c :
+       {&f.RotorType, &f.RotorPort, &f.RotorBaud, &f.RotorStep, &f.RotorAzOffset, &f.RotorElOffset,
+        &f.RotorAzPark, &f.RotorElPark, &f.RotorPaceDelay, &f.RotorTimeOutDelay})
+    EXPECT_EQ("", c->text()) << c->name();
+  for (core::Control* c : {&f.RotorAutoFlip, &f.RotorBidir, &f.RotorSouth, &f.Rotor450Deg})
+    EXPECT_EQ(0, c->value()) << c->name();
+  EXPECT_FALSE(f.CheckLog.enabled());
+}
+
+struct RuleCase {
+  const char* type;
+  bool bidirEnabled, flipEnabled, paceEnabled;
+  int bidir, flip;
+  const char* pace;
+};
+
+TEST_F(FrmRotorTest, TypeRulesForceOrReleaseTheDependentControls) {
+  FrmRotor& f = st().frmRotor;
+  f.RotorBidir.setValue(0);
+  f.RotorAutoFlip.setValue(1);
+  f.RotorPaceDelay.setText("0.05");
+  // Applied in this order: each row starts from what the previous one left.
+  const RuleCase cases[] = {
+      {"TrakBox", false, false, true, 1, 0, "0.05"},
+      {"None", false, false, true, 1, 0, "0.05"},  // unchanged
+      {"EASYCOMM-I", true, true, true, 1, 0, "0.05"},
+      {"TrakBox", false, false, true, 1, 0, "0.05"},
+      {"GS-232", true, true, false, 1, 0, ""},  // states kept, pace cleared
+      {"FODTrack", true, true, false, 1, 0, ""},
+      {"", true, true, false, 1, 0, ""},
+  };
+  for (const auto& c : cases) {
+    f.RotorType.setText(c.type);
+    EXPECT_EQ(c.bidirEnabled, f.RotorBidir.enabled()) << c.type;
+    EXPECT_EQ(c.flipEnabled, f.RotorAutoFlip.enabled()) << c.type;
+    EXPECT_EQ(c.paceEnabled, f.RotorPaceDelay.enabled()) << c.type;
+    EXPECT_EQ(c.paceEnabled, f.RotorPaceDelayLabel.enabled()) << c.type;
+    EXPECT_EQ(c.bidir, f.RotorBidir.value()) << c.type;
+    EXPECT_EQ(c.flip, f.RotorAutoFlip.value()) << c.type;
+    EXPECT_EQ(c.pace, f.RotorPaceDelay.text()) << c.type;
+  }
+}
+
+TEST_F(FrmRotorTest, LoadedBoxesShowStoredValuesEvenWhereTheTypeWouldForceThem) {
+  put("Config", "Rotor_mode", "TrakBox");
+  put("Config", "Rotor_flip", "1");
+  put("Config", "Rotor_bidir", "0");
+  put("Config", "Rotor_PaceDelay", "0.02");
+  put("Config", "Rotor_450Deg", "junk");  // unreadable: stays unchecked
+  FrmRotor_Load(st());
+  FrmRotor& f = st().frmRotor;
+  EXPECT_EQ(1, f.RotorAutoFlip.value());
+  EXPECT_EQ(0, f.RotorBidir.value());
+  EXPECT_FALSE(f.RotorAutoFlip.enabled());  // the rules ran when the type loaded
+  EXPECT_EQ("0.02", f.RotorPaceDelay.text());
+  EXPECT_EQ(0, f.Rotor450Deg.value());
+}
+
+TEST_F(FrmRotorTest, SaveWritesTheFourteenKeysInOrderAndLoadReadsThemBack) {
+  FrmRotor_Load(st());
+  FrmRotor& f = st().frmRotor;
+  f.RotorPort.setText("COM3");
+  f.RotorBaud.setText("4800");
+  f.RotorType.setText("EASYCOMM-I");
+  f.RotorStep.setText("2,5");  // stored as typed
+  f.RotorAutoFlip.setValue(1);
+  f.RotorSouth.setValue(1);
+  f.RotorAzOffset.setText("-3");
+  f.RotorElPark.setText("10");
+  f.RotorPaceDelay.setText("0.01");
+  f.RotorTimeOutDelay.setText("0.3");
+  f.Save.click();
+
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Rotor_mode", "EASYCOMM-I"}, {"Rotor_com", "COM3"},        {"Rotor_baud", "4800"},
+      {"Rotor_step", "2,5"},        {"Rotor_flip", "1"},          {"Rotor_stop", "1"},
+      {"Rotor_bidir", "0"},         {"Rotor_AzOf", "-3"},         {"Rotor_ElOf", ""},
+      {"Rotor_AzPark", ""},         {"Rotor_ElPark", "10"},       {"Rotor_450Deg", "0"},
+      {"Rotor_PaceDelay", "0.01"},  {"Rotor_TimeOutDelay", "0.3"}};
+  EXPECT_EQ(expected, sim_.settings.list("Vexo_DDE_Client", "Config"));
+
+  // A second station on the same store loads what was saved.
+  core::Station again(sim_.services(), dir_);
+  FrmRotor_Load(again);
+  EXPECT_EQ("EASYCOMM-I", again.frmRotor.RotorType.text());
+  EXPECT_EQ("COM3", again.frmRotor.RotorPort.text());
+  EXPECT_EQ(1, again.frmRotor.RotorSouth.value());
+  EXPECT_EQ("-3", again.frmRotor.RotorAzOffset.text());
+  EXPECT_EQ("0.3", again.frmRotor.RotorTimeOutDelay.text());
+}
+
+TEST_F(FrmRotorTest, CloseHidesAndTheMenuShows) {
+  st().frmMain.MenuSettingsRotor.click();
+  EXPECT_TRUE(st().frmRotor.visible());
+  st().frmRotor.Finish.click();
+  EXPECT_FALSE(st().frmRotor.visible());
+}
+
+}  // namespace
+}  // namespace vexo::rotor
