@@ -127,6 +127,7 @@ QWidget* SettingsWindowView::makeField(QWidget* parent, const FieldRow& row) {
     case FieldKind::Button: {
       QPushButton* b = binder_.button(parent, name, {});
       b->setAutoDefault(false);
+      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a button, not a bar
       return b;
     }
     case FieldKind::Box: {
