@@ -7,6 +7,7 @@
 
 #include "core/station.h"
 #include "core/text_helpers.h"
+#include "rotor/trakbox.h"
 
 namespace vexo::radio {
 
@@ -365,6 +366,8 @@ void OpenRotorPort(core::Station& station) {
   ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
 
   // TrakBox host switch: a TrakBox rotor port is put into host mode here once it is open.
+  if (w.RotorType.text() == "TrakBox" && ports.RotorHandle != 0)
+    rotor::TBRotorSetHost(station, ports.RotorHandle);
 }
 
 }  // namespace vexo::radio

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/icom_civ.h"
+#include "sim/rotor_mount.h"
 
 namespace vexo::sim {
 
@@ -130,6 +131,7 @@ namespace {
 // One line per simulator family.
 void RegisterBuiltins() {
   RegisterIcomCivDevices();
+  RegisterRotorDevices();
 }
 
 }  // namespace

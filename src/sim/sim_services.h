@@ -10,6 +10,7 @@
 #include "sim/inproc_dde.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
+#include "sim/parallel_recorder.h"
 #include "sim/recording_desktop.h"
 #include "sim/sim_serial.h"
 #include "sim/virtual_time.h"
@@ -21,7 +22,7 @@ struct SimServices {
   VirtualEventLoop loop{clock};
   MemorySettings settings;
   SimSerialProvider serial{clock};  // sim.serial.attach(com, device); empty COMs name nothing
-  NoParallelPort parallel;
+  ParallelRecorder parallel;  // sim.parallel.writes(), lastFodTrack(), lastIf100()
   InProcDde dde{clock, loop};
   RecordingDesktop desktop;
 
