@@ -1,0 +1,143 @@
+// GS-232 and TrakBox through real pseudo-terminals: the station's termios port code on one
+// side, vexodde-sim serving the simulated controller on the other, in real time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+#include "platform/posix/port_map.h"
+#include "platform/posix/posix_event_loop.h"
+#include "platform/posix/system_clock.h"
+#include "radio/radio_channels.h"
+#include "rotor/rotor_positioning.h"
+#include "rotor/trakbox.h"
+#include "sim/memory_settings.h"
+#include "sim/null_devices.h"
+#include "sim/parallel_recorder.h"
+#include "sim/recording_desktop.h"
+
+extern char** environ;
+
+namespace vexo::rotor {
+namespace {
+
+// vexodde-sim MODEL on a new pseudo-terminal; its first output line is the path.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::string& model) {
+    int out[2];
+    EXPECT_EQ(0, pipe(out));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = VEXO_BUILD_DIR "/vexodde-sim";
+    std::vector<std::string> args = {program, model};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(0, posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+    ::close(out[0]);
+  }
+  ~SimProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// A station on the real platform whose COM1 is the simulator's terminal.
+class PtyRotorTest : public ::testing::Test {
+ protected:
+  void start(const std::string& model, const std::string& type) {
+    sim_ = std::make_unique<SimProcess>(model);
+    ASSERT_EQ(0u, sim_->path().rfind("/dev/", 0)) << sim_->path();
+    settings_.write("Vexo_DDE_Client", "Ports", "COM1", sim_->path());
+    char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
+    station_ = std::make_unique<core::Station>(services, dir_);
+    core::Station& s = *station_;
+    s.frmMain.RotorAuto.setValue(1);
+    s.frmRotor.RotorType.setText(type);
+    s.frmRotor.RotorPort.setText("COM1");
+    s.frmRotor.RotorBaud.setText("9600");
+    s.frmRotor.RotorPaceDelay.setText("0.002");
+    s.frmRotor.RotorTimeOutDelay.setText("0.3");
+    radio::OpenRotorPort(s);
+    ASSERT_NE(0, s.ports.RotorHandle);
+  }
+  void TearDown() override {
+    station_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  // Everything the controller answers within `seconds`.
+  std::string ask(const std::string& bytes, double seconds) {
+    const int h = station_->ports.RotorHandle;
+    radio::WriteToPort(*station_, bytes, h);
+    std::string got;
+    const double deadline = clock_.now() + seconds;
+    while (station_->ports.deviceOf(h)->waitReadable(deadline))
+      got += radio::ReadFromPort(*station_, h);
+    return got;
+  }
+
+  posix::SystemClock clock_;
+  posix::PosixEventLoop loop_{clock_};
+  sim::MemorySettings settings_;
+  posix::PortMapSerialProvider serial_{settings_, clock_};
+  sim::ParallelRecorder parallel_;
+  sim::NoDde dde_;
+  sim::RecordingDesktop desktop_;
+  std::unique_ptr<SimProcess> sim_;
+  std::string dir_;
+  std::unique_ptr<core::Station> station_;
+};
+
+TEST_F(PtyRotorTest, Gs232PositionTurnsTheSimulatedRotor) {
+  start("GS-232", "GS-232");
+  const double t0 = clock_.now();
+  UpdateRotor(*station_, 4, 2);       // about 0.7 s of slewing
+  EXPECT_GE(clock_.now() - t0, 0.3);  // the time-out pause after the command
+  clock_.sleepUntil(t0 + 1.0);
+  EXPECT_EQ("+0004+0002\r\n", ask("C2\r", 0.1));
+}
+
+TEST_F(PtyRotorTest, TrakBoxHostModePositionRadioCommandsAndRelease) {
+  start("TrakBox", "TrakBox");
+  core::Station& s = *station_;
+  const int h = s.ports.RotorHandle;
+  EXPECT_TRUE(s.rotor.RotorReady);
+  EXPECT_FALSE(s.frmMessage.visible()) << s.frmMessage.Label1.text();  // host mode took
+
+  UpdateRotor(s, 30, 120);
+  s.ports.CommandDelay[h] = 0.3;
+  TBRadioSetRXFreq(s, 145.9e6, h);
+  TBRadioSetTXMode(s, "USB", h);
+  EXPECT_FALSE(s.frmMessage.visible()) << s.frmMessage.Label1.text();
+
+  TBRadioSetRXMode(s, "CW", h);  // refused by the box
+  EXPECT_EQ("Comms. Error during\rTrakBox Set RX Mode", s.frmMessage.Label1.text());
+
+  TBRotorSetTerminal(s, h);  // back at the terminal: the CR after "Q" and what is typed echo
+  EXPECT_EQ("\rx", ask("x", 0.1));
+}
+
+}  // namespace
+}  // namespace vexo::rotor
