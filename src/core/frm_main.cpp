@@ -5,10 +5,6 @@ namespace vexo::core {
 using K = ControlKind;
 
 namespace {
-Control& tipped(Control& c, const char* tip) {
-  c.setToolTip(tip);
-  return c;
-}
 Control& labelled(Window& w, const char* name, const char* caption) {
   return w.add(name, K::Label, caption);
 }
@@ -16,17 +12,17 @@ Control& labelled(Window& w, const char* name, const char* caption) {
 
 FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
     : Window("frmMain", kMainCaption),
-      Satellite(tipped(add("Satellite", K::TextBox), "Name of the satellite being tracked.")),
+      Satellite(Tip(add("Satellite", K::TextBox), "Name of the satellite being tracked.")),
       Azimuth(add("Azimuth", K::TextBox)),
       Elevation(add("Elevation", K::TextBox)),
-      UplinkDDEFreq(tipped(add("UplinkDDEFreq", K::TextBox),
-                           "Uplink frequency received from DDE or manually set.")),
-      DownlinkDDEFreq(tipped(add("DownlinkDDEFreq", K::TextBox),
-                             "Downlink frequency received from DDE or manually set.")),
+      UplinkDDEFreq(Tip(add("UplinkDDEFreq", K::TextBox),
+                        "Uplink frequency received from DDE or manually set.")),
+      DownlinkDDEFreq(Tip(add("DownlinkDDEFreq", K::TextBox),
+                          "Downlink frequency received from DDE or manually set.")),
       UplinkMode(add("UplinkMode", K::TextBox)),
       DownlinkMode(add("DownlinkMode", K::TextBox)),
-      UplinkFreq(tipped(add("UplinkFreq", K::TextBox), "Uplink Radio Frequency (MHz).")),
-      DownlinkFreq(tipped(add("DownlinkFreq", K::TextBox), "Downlink Radio Frequency (MHz).")),
+      UplinkFreq(Tip(add("UplinkFreq", K::TextBox), "Uplink Radio Frequency (MHz).")),
+      DownlinkFreq(Tip(add("DownlinkFreq", K::TextBox), "Downlink Radio Frequency (MHz).")),
       UplinkIndex(add("UplinkIndex", K::ComboBox)),
       DownlinkIndex(add("DownlinkIndex", K::ComboBox)),
       RotorAuto(add("RotorAuto", K::CheckBox, "Auto update")),
@@ -37,7 +33,7 @@ FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
       Slider(add("Slider", K::Slider)),
       Minus10KHzButton(add("Minus10KHzButton", K::Button, "<<")),
       Plus10KHzButton(add("Plus10KHzButton", K::Button, ">>")),
-      DownlinkRSSI(tipped(add("DownlinkRSSI", K::ProgressBar), "Received Signal Strength Indicator")),
+      DownlinkRSSI(Tip(add("DownlinkRSSI", K::ProgressBar), "Received Signal Strength Indicator")),
       UpdateRotorButton(add("UpdateRotorButton", K::Button, "Update rotor")),
       UpdateRadioButton(add("UpdateRadioButton", K::Button, "Update radio")),
       Frame1(add("Frame1", K::Frame, "Rotor")),

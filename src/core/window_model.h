@@ -34,14 +34,22 @@ enum class ControlKind {
   ListBox,
   Button,
   Frame,
-  Slider,        // value within [min, max]
-  ProgressBar,   // value within [min, max]
+  Slider,       // value within [min, max]
+  ProgressBar,  // value within [min, max]
   MenuItem,
 };
 
 // Which property of a control changed, for views.
 enum class Prop : std::uint8_t {
-  Text, Value, Enabled, Visible, Items, ListIndex, ForeColour, Range, ToolTip
+  Text,
+  Value,
+  Enabled,
+  Visible,
+  Items,
+  ListIndex,
+  ForeColour,
+  Range,
+  ToolTip
 };
 
 // Everything a control holds; views copy it when told of a change.
@@ -124,6 +132,12 @@ class Control {
   ControlKind kind_;
   ControlState s_;
 };
+
+// Sets a control's tooltip and hands it back, for building windows in one expression.
+inline Control& Tip(Control& control, std::string tip) {
+  control.setToolTip(std::move(tip));
+  return control;
+}
 
 // A view's callback: (control, property) or (nullptr, property) for the window itself
 // (Text = caption, Visible = shown/hidden).

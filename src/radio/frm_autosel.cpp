@@ -13,11 +13,6 @@ using K = core::ControlKind;
 
 namespace {
 
-core::Control& tipped(core::Control& c, const char* tip) {
-  c.setToolTip(tip);
-  return c;
-}
-
 void loadCheck(core::Control& c, const std::string& text) {
   if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
 }
@@ -31,37 +26,37 @@ std::string section(core::Station& st) {
 FrmAutoSel::FrmAutoSel()
     : Window("frmAutoSel"),
       Frame1(add("Frame1", K::Frame)),
-      AutoSelUplink(tipped(add("AutoSelUplink", K::CheckBox, "Uplink"),
-                           "Check to enable this radio as uplink channel.")),
-      AutoSelDownlink(tipped(add("AutoSelDownlink", K::CheckBox, "Downlink"),
-                             "Check to enable this radio as downlink channel.")),
+      AutoSelUplink(core::Tip(add("AutoSelUplink", K::CheckBox, "Uplink"),
+                              "Check to enable this radio as uplink channel.")),
+      AutoSelDownlink(core::Tip(add("AutoSelDownlink", K::CheckBox, "Downlink"),
+                                "Check to enable this radio as downlink channel.")),
       AutoSelSatellites(
-          tipped(add("AutoSelSatellites", K::TextBox),
-                 "Type those satellites you want to receive with this radio or 'ALL'.")),
-      AutoSelModes(tipped(add("AutoSelModes", K::TextBox),
-                          "Type those modes you want to receive with this radio or 'ALL'.")),
-      AutoSelFreqs(tipped(add("AutoSelFreqs", K::TextBox),
-                          "Type the frequency range(s) this radio is capable of tuning, "
-                          "'144-148 420-450' for example.")),
-      AutoSelAccPort(tipped(add("AutoSelAccPort", K::Frame, "Accesory port config:"),
-                            "Use an accesory port to control relays and such.")),
-      AutoSelAccPortEnable(tipped(add("AutoSelAccPortEnable", K::CheckBox, "Enable Acc. port"),
-                                  "Check to enable sending data to accesory ports.")),
-      AutoSelAccPortPort(tipped(add("AutoSelAccPortPort", K::ComboBox),
-                                "Accesory port address selection, can use predetermined values "
-                                "or also type-in non-standard ports.")),
-      AutoSelAccPortValue(tipped(add("AutoSelAccPortValue", K::TextBox),
-                                 "Data to send to accesory port when this radio gets selected, "
-                                 "if same acc.port is used for up&downlink both values will be "
-                                 "ORed.")),
-      AutoSelAccPortTest(tipped(add("AutoSelAccPortTest", K::Button, "Test"),
-                                "Toggle acc.port data between entered value and 0 (resting "
-                                "value).")),
+          core::Tip(add("AutoSelSatellites", K::TextBox),
+                    "Type those satellites you want to receive with this radio or 'ALL'.")),
+      AutoSelModes(core::Tip(add("AutoSelModes", K::TextBox),
+                             "Type those modes you want to receive with this radio or 'ALL'.")),
+      AutoSelFreqs(core::Tip(add("AutoSelFreqs", K::TextBox),
+                             "Type the frequency range(s) this radio is capable of tuning, "
+                             "'144-148 420-450' for example.")),
+      AutoSelAccPort(core::Tip(add("AutoSelAccPort", K::Frame, "Accesory port config:"),
+                               "Use an accesory port to control relays and such.")),
+      AutoSelAccPortEnable(core::Tip(add("AutoSelAccPortEnable", K::CheckBox, "Enable Acc. port"),
+                                     "Check to enable sending data to accesory ports.")),
+      AutoSelAccPortPort(core::Tip(add("AutoSelAccPortPort", K::ComboBox),
+                                   "Accesory port address selection, can use predetermined values "
+                                   "or also type-in non-standard ports.")),
+      AutoSelAccPortValue(core::Tip(add("AutoSelAccPortValue", K::TextBox),
+                                    "Data to send to accesory port when this radio gets selected, "
+                                    "if same acc.port is used for up&downlink both values will be "
+                                    "ORed.")),
+      AutoSelAccPortTest(core::Tip(add("AutoSelAccPortTest", K::Button, "Test"),
+                                   "Toggle acc.port data between entered value and 0 (resting "
+                                   "value).")),
       AutoSelSave(
-          tipped(add("AutoSelSave", K::Button, "Save"), "Save settings to Windows Registry.")),
-      AutoSelFinish(tipped(add("AutoSelFinish", K::Button, "Close"), "Close this window.")),
-      AutoSelReset(tipped(add("AutoSelReset", K::Button, "Reset to Defaults"),
-                          "WARNING!, resets all fields to sample values.")) {
+          core::Tip(add("AutoSelSave", K::Button, "Save"), "Save settings to Windows Registry.")),
+      AutoSelFinish(core::Tip(add("AutoSelFinish", K::Button, "Close"), "Close this window.")),
+      AutoSelReset(core::Tip(add("AutoSelReset", K::Button, "Reset to Defaults"),
+                             "WARNING!, resets all fields to sample values.")) {
   add("LabelSatellites", K::Label, "Satellites (or 'ALL'):");
   add("LabelModes", K::Label, "Modes (or 'ALL'):");
   add("LabelFreqs", K::Label, "Freq. ranges in MHz (or 'ALL'):");

@@ -15,11 +15,6 @@ using K = core::ControlKind;
 
 namespace {
 
-core::Control& tipped(core::Control& c, const char* tip) {
-  c.setToolTip(tip);
-  return c;
-}
-
 constexpr std::array kModels = {"None",    "IC-821",  "IC-910",   "IC-970",   "IC-275",   "IC-475",
                                 "IC-746",  "IC-706",  "IC-R7000", "IC-R8500", "PCR-1000", "FT-847",
                                 "FT-736",  "FT-100",  "FT-817",   "FT-897",   "FRG-9600", "VR-5000",
@@ -110,67 +105,69 @@ void fillIndexList(core::Station& st) {
 
 FrmRadio::FrmRadio()
     : Window("frmRadio", "Radio Settings"),
-      RadioIndex(tipped(add("RadioIndex", K::ComboBox), "Picks one radio from the list.")),
-      RadioEnable(tipped(add("RadioEnable", K::CheckBox, "Enable Radio"),
-                         "Radio enabling, necesary to access every other field.")),
-      RadioModel(tipped(add("RadioModel", K::ComboBox), "Radio model selection.")),
+      RadioIndex(core::Tip(add("RadioIndex", K::ComboBox), "Picks one radio from the list.")),
+      RadioEnable(core::Tip(add("RadioEnable", K::CheckBox, "Enable Radio"),
+                            "Radio enabling, necesary to access every other field.")),
+      RadioModel(core::Tip(add("RadioModel", K::ComboBox), "Radio model selection.")),
       LabelModel(add("LabelModel", K::Label, "Model:")),
-      RadioAddress(tipped(add("RadioAddress", K::TextBox),
-                          "For Icom rigs, the address the rig is configured to respond to.")),
+      RadioAddress(core::Tip(add("RadioAddress", K::TextBox),
+                             "For Icom rigs, the address the rig is configured to respond to.")),
       LabelAddress(add("LabelAddress", K::Label, "Address (hex):")),
-      RadioPort(tipped(add("RadioPort", K::ComboBox), "Communications port selection.")),
+      RadioPort(core::Tip(add("RadioPort", K::ComboBox), "Communications port selection.")),
       LabelPort(add("LabelPort", K::Label, "Port:")),
-      RadioBaud(tipped(add("RadioBaud", K::ComboBox), "Baud rate selection.")),
+      RadioBaud(core::Tip(add("RadioBaud", K::ComboBox), "Baud rate selection.")),
       LabelBaud(add("LabelBaud", K::Label, "Baud Rate:")),
-      RadioVolume(tipped(add("RadioVolume", K::TextBox), "Volume setting (for PCR-1000 only)")),
+      RadioVolume(core::Tip(add("RadioVolume", K::TextBox), "Volume setting (for PCR-1000 only)")),
       LabelVolume(add("LabelVolume", K::Label, "Volume:")),
-      RadioControlDelay(tipped(add("RadioControlDelay", K::TextBox),
-                               "Delay time after commands sent to radio (milliseconds).")),
+      RadioControlDelay(core::Tip(add("RadioControlDelay", K::TextBox),
+                                  "Delay time after commands sent to radio (milliseconds).")),
       LabelControlDelay(add("LabelControlDelay", K::Label, "Command delay (mSec)")),
-      RadioReplyTime(tipped(add("RadioReplyTime", K::TextBox),
-                            "Waiting period for reply from radio (milliseconds).")),
+      RadioReplyTime(core::Tip(add("RadioReplyTime", K::TextBox),
+                               "Waiting period for reply from radio (milliseconds).")),
       LabelReplyTime(add("LabelReplyTime", K::Label, "Reply timeout (mSec)")),
-      RadioDelay(tipped(add("RadioDelay", K::TextBox),
-                        "Interval between succesive updates to the radio (milliseconds).")),
+      RadioDelay(core::Tip(add("RadioDelay", K::TextBox),
+                           "Interval between succesive updates to the radio (milliseconds).")),
       LabelDelay(add("LabelDelay", K::Label, "Loop delay (mSec.)")),
-      RadioBidir(tipped(add("RadioBidir", K::CheckBox, "Bidirectional Interface"),
-                        "Uncheck if radio interface is only PC->Rig.")),
-      RadioSplit(tipped(add("RadioSplit", K::CheckBox, "Split Mode"),
-                        "For half-duplex rigs and same-band up/dnlinks. VFO-A is downlink, "
-                        "VFO-B is uplink.")),
+      RadioBidir(core::Tip(add("RadioBidir", K::CheckBox, "Bidirectional Interface"),
+                           "Uncheck if radio interface is only PC->Rig.")),
+      RadioSplit(core::Tip(add("RadioSplit", K::CheckBox, "Split Mode"),
+                           "For half-duplex rigs and same-band up/dnlinks. VFO-A is downlink, "
+                           "VFO-B is uplink.")),
       RadioSatON(add("RadioSatON", K::CheckBox, "Sat ON for FT-847")),
-      RadioTNCUD(tipped(add("RadioTNCUD", K::CheckBox, "TNC UP/DN SSB Dwnlink"),
-                        "For PSK downlinks, check this if your TNC can control this Rigs "
-                        "frequency with Up/Down keys.")),
-      RadioAntenna(tipped(add("RadioAntenna", K::CheckBox, "Antenna Steerable"),
-                          "Uncheck if this radio has an omnidirectional antenna attached.")),
+      RadioTNCUD(core::Tip(add("RadioTNCUD", K::CheckBox, "TNC UP/DN SSB Dwnlink"),
+                           "For PSK downlinks, check this if your TNC can control this Rigs "
+                           "frequency with Up/Down keys.")),
+      RadioAntenna(core::Tip(add("RadioAntenna", K::CheckBox, "Antenna Steerable"),
+                             "Uncheck if this radio has an omnidirectional antenna attached.")),
       FrameConverters(add("FrameConverters", K::Frame, "Frequency Converters:")),
-      RadioDownlinkLOFreq(tipped(add("RadioDownlinkLOFreq", K::TextBox),
-                                 "Sets the Receive Local Oscillator Frequency (leave blank if no "
-                                 "converter used)")),
-      RadioUplinkLOFreq(tipped(add("RadioUplinkLOFreq", K::TextBox),
-                               "Sets the Transmit Local Oscillator Frequency (leave blank if no "
-                               "converter used)")),
-      RadioFilters(tipped(add("RadioFilters", K::Frame, "Filter Asignments:"),
-                          "Only for some receivers, you can customize each mode's filter "
-                          "bandwidth.")),
+      RadioDownlinkLOFreq(
+          core::Tip(add("RadioDownlinkLOFreq", K::TextBox),
+                    "Sets the Receive Local Oscillator Frequency (leave blank if no "
+                    "converter used)")),
+      RadioUplinkLOFreq(core::Tip(add("RadioUplinkLOFreq", K::TextBox),
+                                  "Sets the Transmit Local Oscillator Frequency (leave blank if no "
+                                  "converter used)")),
+      RadioFilters(core::Tip(add("RadioFilters", K::Frame, "Filter Asignments:"),
+                             "Only for some receivers, you can customize each mode's filter "
+                             "bandwidth.")),
       RadioSSBFilter(add("RadioSSBFilter", K::TextBox)),
       RadioCWFilter(add("RadioCWFilter", K::TextBox)),
       RadioCWNFilter(add("RadioCWNFilter", K::TextBox)),
       RadioFMFilter(add("RadioFMFilter", K::TextBox)),
       RadioFMNFilter(add("RadioFMNFilter", K::TextBox)),
       RadioFMWFilter(add("RadioFMWFilter", K::TextBox)),
-      CheckLog(tipped(add("CheckLog", K::CheckBox, "Log Events"),
-                      "Log Radio control events to a file named \"Radio_Log.txt\".")),
-      CheckLogCom(tipped(add("CheckLogCom", K::CheckBox, "Log Commands"),
-                         "Log Radio Commands to a file named \"Radio_Log.txt\".")),
-      RadioSave(tipped(add("RadioSave", K::Button, "Save"), "Save settings to Windows Registry.")),
-      RadioFinish(tipped(add("RadioFinish", K::Button, "Close"), "Close this window.")),
-      RadioDelete(tipped(add("RadioDelete", K::Button, "Delete least Radio"),
-                         "WARNING!, deletes the highest index radio.")),
+      CheckLog(core::Tip(add("CheckLog", K::CheckBox, "Log Events"),
+                         "Log Radio control events to a file named \"Radio_Log.txt\".")),
+      CheckLogCom(core::Tip(add("CheckLogCom", K::CheckBox, "Log Commands"),
+                            "Log Radio Commands to a file named \"Radio_Log.txt\".")),
+      RadioSave(
+          core::Tip(add("RadioSave", K::Button, "Save"), "Save settings to Windows Registry.")),
+      RadioFinish(core::Tip(add("RadioFinish", K::Button, "Close"), "Close this window.")),
+      RadioDelete(core::Tip(add("RadioDelete", K::Button, "Delete least Radio"),
+                            "WARNING!, deletes the highest index radio.")),
       RadioAutoSelConfig(
-          tipped(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
-                 "Shows Automatic Selection paremeters window.")) {
+          core::Tip(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
+                    "Shows Automatic Selection paremeters window.")) {
   add("LabelDownlinkLO", K::Label, "Dnconv. LO:");
   add("LabelUplinkLO", K::Label, "Upconv. LO:");
   for (const char* l : {"SSB:", "CW:", "CW-N:", "FM:", "FM-N:", "FM-W:"})

@@ -13,11 +13,6 @@ using K = core::ControlKind;
 
 namespace {
 
-core::Control& tipped(core::Control& c, const char* tip) {
-  c.setToolTip(tip);
-  return c;
-}
-
 // Labels enabled together with the fields.
 constexpr const char* kLabels[] = {
     "LabelSatIndex",      "LabelSatName",         "LabelSatUplinkFreq", "LabelSatDownlinkFreq",
@@ -59,22 +54,24 @@ int saveableIndex(core::Station& st, const std::string& text) {
 
 FrmSats::FrmSats()
     : Window("frmSats", "Satellite Data ( for NFW)"),
-      SatIndex(tipped(add("SatIndex", K::ComboBox),
-                      "Index number of the satelite to edit, or pick the last number to add a "
-                      "new satellite.")),
-      SatName(tipped(add("SatName", K::TextBox), "Satellite name as in Nova's database.")),
-      SatUplinkFreq(tipped(add("SatUplinkFreq", K::TextBox), "Uplink frequency of the satellite.")),
+      SatIndex(core::Tip(add("SatIndex", K::ComboBox),
+                         "Index number of the satelite to edit, or pick the last number to add a "
+                         "new satellite.")),
+      SatName(core::Tip(add("SatName", K::TextBox), "Satellite name as in Nova's database.")),
+      SatUplinkFreq(
+          core::Tip(add("SatUplinkFreq", K::TextBox), "Uplink frequency of the satellite.")),
       SatDownlinkFreq(
-          tipped(add("SatDownlinkFreq", K::TextBox), "Downlink frequency of the satellite.")),
-      SatUplinkMode(tipped(add("SatUplinkMode", K::TextBox), "TX uplink modulation mode.")),
-      SatDownlinkMode(tipped(add("SatDownlinkMode", K::TextBox), "RX downlink modulation mode.")),
+          core::Tip(add("SatDownlinkFreq", K::TextBox), "Downlink frequency of the satellite.")),
+      SatUplinkMode(core::Tip(add("SatUplinkMode", K::TextBox), "TX uplink modulation mode.")),
+      SatDownlinkMode(
+          core::Tip(add("SatDownlinkMode", K::TextBox), "RX downlink modulation mode.")),
       SatSatEnabled(add("SatSatEnabled", K::CheckBox, "Enable this Satellite")),
       SatRevTrack(add("SatRevTrack", K::CheckBox)),
       SatDirTrack(add("SatDirTrack", K::CheckBox)),
-      SatSave(tipped(add("SatSave", K::Button, "Save"), "Save settings to Windows registry.")),
-      SatClose(tipped(add("SatClose", K::Button, "Close"), "Close this window.")),
-      SatDeleteLast(tipped(add("SatDeleteLast", K::Button, "Delete least Satellite"),
-                           "WARNING!. Deletes the highest index satellte.")) {
+      SatSave(core::Tip(add("SatSave", K::Button, "Save"), "Save settings to Windows registry.")),
+      SatClose(core::Tip(add("SatClose", K::Button, "Close"), "Close this window.")),
+      SatDeleteLast(core::Tip(add("SatDeleteLast", K::Button, "Delete least Satellite"),
+                              "WARNING!. Deletes the highest index satellte.")) {
   add("LabelSatIndex", K::Label, "Satellite Index:");
   add("LabelSatName", K::Label, "Name:");
   add("LabelSatUplinkFreq", K::Label, "Uplink freq.:");
