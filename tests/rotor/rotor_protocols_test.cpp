@@ -129,3 +129,36 @@ TEST_F(ParallelRotorTest, WritePortByteRefusesWhatWouldBeTruncated) {
 
 }  // namespace
 }  // namespace vexo::rotor
+
+namespace vexo::rotor {
+namespace {
+
+class SerialRotorTest : public testing::RotorFixture {};
+
+TEST_F(SerialRotorTest, EasycommIsPacedPerCharacterThenPausesForTheTimeOut) {
+  auto easy = attach<sim::EasycommSim>(1);
+  configure("EASYCOMM-I", "COM1");
+  st().frmRotor.RotorPaceDelay.setText("0.01");
+  radio::OpenRotorPort(st());
+  const double start = now();
+  UpdateRotor(st(), 123.4, 45);
+  EXPECT_NEAR(15 * 0.01 + 0.2, now() - start, 1e-6);  // "AZ123.4 EL45 " CR LF
+  ASSERT_EQ(15u, easy->byteTimes().size());
+  for (std::size_t i = 1; i < easy->byteTimes().size(); ++i)
+    EXPECT_NEAR(0.01, easy->byteTimes()[i] - easy->byteTimes()[i - 1], 1e-6) << i;
+  EXPECT_DOUBLE_EQ(123.4, easy->mount.targetAz());
+}
+
+TEST_F(SerialRotorTest, Gs232GoesOutInOnePieceThenPausesForTheTimeOut) {
+  auto gs = attach<sim::Gs232Sim>(2);
+  configure("GS-232", "COM2");
+  st().frmRotor.RotorPaceDelay.setText("0.05");  // not used by GS-232
+  radio::OpenRotorPort(st());
+  const double start = now();
+  UpdateRotor(st(), 5.5, 0);
+  EXPECT_NEAR(0.2, now() - start, 1e-6);
+  EXPECT_EQ("W006 000\r", gs->received());
+}
+
+}  // namespace
+}  // namespace vexo::rotor
