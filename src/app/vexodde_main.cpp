@@ -16,14 +16,14 @@
 // VEXODDE_REPORT_READY=1 in the environment makes it write the line "ready" on stderr when
 // the main window is first shown (for start-up measurements and tests).
 #include <QApplication>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <filesystem>
 
 #include "app/station_services.h"
 #include "core/lifecycle.h"
@@ -110,10 +110,12 @@ int main(int argc, char** argv) {
   ui::QtDesktop desktop;
   app::ProgramServices platform(settingsPath, desktop);
   std::unique_ptr<sim::DemoTrackingProgram> demoProgram;
+  auto okLatch = std::make_shared<std::atomic<bool>>(false);
   ui::EngineHost host(
       platform.loop,
       [&platform] { return std::make_unique<core::Station>(platform.services(), "."); },
-      [&platform, &cl, &demoProgram](core::Station& s) {
+      [&platform, &cl, &demoProgram, okLatch](core::Station& s) {
+        s.frmMessage.setOkLatch(okLatch);
         if (cl.demo) {
           // The tracking program is up before the station looks for it.
           demoProgram = std::make_unique<sim::DemoTrackingProgram>(platform.dde, platform.loop,
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
 
   ui::MainWindowView mainView(host);
   ui::MessageView messageView(host, &mainView);
+  messageView.setOkLatch(okLatch);
   ui::AboutView aboutView(host, &mainView);
   const auto settingsViews = ui::CreateSettingsViews(host, &mainView);
 

@@ -22,10 +22,12 @@ FrmMessage::FrmMessage(platform::EventLoop& loop, const platform::Clock& clock,
   // blocks new ones until its 10 s are over.
   OKButton.onClick = [this] {
     answer_ = "OK";
+    if (okLatch_) okLatch_->store(false);
     hide();
   };
   CancelButton.onClick = [this] {
     answer_ = "Cancel";
+    if (okLatch_) okLatch_->store(false);
     hide();
   };
   load();
@@ -35,6 +37,7 @@ void FrmMessage::ShowMessage(const std::string& text, double /*timeout*/) {
   if (MessageTimer.enabled()) return;
   Label1.setText(text);
   answer_.clear();
+  if (okLatch_) okLatch_->store(false);
   show();
   desktop_.beep();
   MessageTimer.setEnabled(true);

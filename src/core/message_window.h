@@ -8,6 +8,8 @@
 // the fixed warning picture.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "core/timer.h"
@@ -29,6 +31,15 @@ class FrmMessage : public Window {
   void load();
   const std::string& answer() const { return answer_; }
 
+  // The operator's "OK" as it happens. A wait that blocks the engine thread (the TrakBox
+  // wait at shut-down) cannot see the queued click until it returns, so the view also sets
+  // this latch from the GUI thread at the click. Cleared when a message is shown with
+  // ShowMessage or the click itself is handled.
+  using OkLatch = std::shared_ptr<std::atomic<bool>>;
+  void setOkLatch(OkLatch latch) { okLatch_ = std::move(latch); }
+  // "OK" answered, or pressed and still on its way to the engine.
+  bool okPressed() const { return answer_ == "OK" || (okLatch_ && okLatch_->load()); }
+
   Control& Label1;
   Control& OKButton;
   Control& CancelButton;
@@ -37,6 +48,7 @@ class FrmMessage : public Window {
  private:
   platform::Desktop& desktop_;
   std::string answer_;
+  OkLatch okLatch_;
 };
 
 }  // namespace vexo::core

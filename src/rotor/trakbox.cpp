@@ -226,7 +226,7 @@ void TrakBoxShutdownWait(core::Station& station) {
   for (int reads = 1;; ++reads) {
     std::string reply = TBRotorReadFrame(station, handle);
     if (reads == 10) message.showDirect("Waiting for answer from TrakBox\r\rStop Waiting?");
-    if (station.Firstnum(reply).value_or(0) != 0 || reads > 65 || message.answer() == "OK") break;
+    if (station.Firstnum(reply).value_or(0) != 0 || reads > 65 || message.okPressed()) break;
   }
   message.hide();
   PortWrite(station, "Q", handle);

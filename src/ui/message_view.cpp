@@ -56,6 +56,12 @@ MessageView::MessageView(EngineHost& host, QWidget* mainWindow)
   bridge_.attach();
 }
 
+void MessageView::setOkLatch(core::FrmMessage::OkLatch latch) {
+  auto* ok = findChild<QPushButton*>(QStringLiteral("OKButton"));
+  if (!ok || !latch) return;
+  connect(ok, &QPushButton::clicked, this, [latch] { latch->store(true); });
+}
+
 void MessageView::reject() {
   bridge_.act("CancelButton", [](core::Control& c) { c.click(); });
 }

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include "core/message_window.h"
+
 #include "ui/view_binder.h"
 #include "ui/window_bridge.h"
 
@@ -23,6 +25,8 @@ class MessageView : public QDialog {
 
  public:
   MessageView(EngineHost& host, QWidget* mainWindow);
+  // Also sets `latch` at the moment "OK" is clicked (see FrmMessage::setOkLatch).
+  void setOkLatch(core::FrmMessage::OkLatch latch);
 
  public slots:
   void reject() override;

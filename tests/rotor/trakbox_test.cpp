@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "rotor/rotor_positioning.h"
 #include "rotor_fixture.h"
 
@@ -209,6 +212,22 @@ TEST_F(TrakBoxTest, ShutDownWaitEndsOnOkOrOnAnAnswer) {
   EXPECT_LT(now() - waitStart, 0.2);
   sim_.clock.sleepUntil(now() + 0.01);  // the "Q" crosses the wire
   EXPECT_FALSE(box_->hostMode);
+}
+
+// In the program the engine thread is blocked in the wait, so the click itself arrives only
+// afterwards; the view's latch, set at the click, ends the wait at the next read.
+TEST_F(TrakBoxTest, ShutDownWaitEndsOnOkPressedWhileTheEngineIsBusy) {
+  openBox();
+  box_->faults.set(Mode::Silent);
+  auto latch = std::make_shared<std::atomic<bool>>(false);
+  message().setOkLatch(latch);
+  const double start = now(), t = 0.2;
+  at(start + 11.5 * t, [&] { latch->store(true); });
+  TrakBoxShutdownWait(st());
+  EXPECT_NEAR(12 * t, now() - start, 1e-6);
+  EXPECT_EQ(message().answer(), "");  // the click event itself is still queued
+  message().OKButton.click();
+  EXPECT_FALSE(latch->load());
 }
 
 TEST_F(TrakBoxTest, ShutDownWaitOnlyForAnOpenTrakBox) {
