@@ -91,7 +91,7 @@ void MainWindowView::buildRotorFrame(QWidget* area) {
   binder_.textBox(f, "Azimuth", {1020, 300, 900, kRow});
   binder_.label(f, "LabelElevation", {120, 730, 900, kLabelH});
   binder_.textBox(f, "Elevation", {1020, 700, 900, kRow});
-  binder_.checkBox(f, "RotorAuto", {2000, 300, 1250, kRow});
+  binder_.checkBox(f, "RotorAuto", {1980, 300, 1300, kRow});
   binder_.button(f, "UpdateRotorButton", {2000, 670, 1250, kButtonH});
 }
 
@@ -112,9 +112,9 @@ void MainWindowView::buildRadioFrame(QWidget* area) {
     label->setBuddy(binder_.textBox(f, d.freq, {1100, d.y, 1850, kRow}));
     binder_.checkBox(f, d.master, {3000, d.y, 240, kRow});
     binder_.label(f, d.modeLabel, {120, d.y + 390, 500, kLabelH});
-    binder_.textBox(f, d.mode, {620, d.y + 360, 700, kRow});
-    binder_.label(f, d.indexLabel, {1380, d.y + 390, 1100, kLabelH});
-    binder_.comboBox(f, d.index, {2450, d.y + 360, 790, kRow});
+    binder_.textBox(f, d.mode, {620, d.y + 360, 600, kRow});
+    binder_.label(f, d.indexLabel, {1270, d.y + 390, 1230, kLabelH});
+    binder_.comboBox(f, d.index, {2500, d.y + 360, 740, kRow});
   }
   binder_.optionButton(f, "TrackRev", {120, 1800, 700, kButtonH});
   binder_.optionButton(f, "TrackDir", {860, 1800, 700, kButtonH});
