@@ -240,6 +240,9 @@ BENCHMARK(BM_HourPassVirtualClock)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
+// Counting replacements of the global allocation functions; they pair malloc with free
+// themselves, which the compiler cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();

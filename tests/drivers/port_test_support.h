@@ -26,7 +26,7 @@ namespace vexo::testing {
 // controller at once (like a bus echo), then `bytes` follow paced at the baud after `delay`.
 struct ScriptedReply {
   std::string bytes;
-  std::string heard;
+  std::string heard{};
   double delay = 0;  // seconds
 };
 

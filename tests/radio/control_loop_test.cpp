@@ -72,7 +72,9 @@ TEST_F(ControlLoop, SliderRetunesMasterAndTheOtherFollowsNextTick) {
     EXPECT_EQ(V{"Freq " + std::to_string(main0 + 250)}, tick());
     EXPECT_EQ(250, rs().DownlinkOffset - down0);
     EXPECT_EQ(c.up, rs().UplinkOffset - up0);
-    if (c.up != 0) EXPECT_EQ(V{"Freq " + std::to_string(sub0 + (long long)c.up)}, tick());
+    if (c.up != 0) {
+      EXPECT_EQ(V{"Freq " + std::to_string(sub0 + (long long)c.up)}, tick());
+    }
     EXPECT_TRUE(tick().empty());
     EXPECT_EQ(sub0 + (long long)c.up, subHz());
     // Two seconds after the last move the slider is back at 0 without retuning anything.
@@ -142,7 +144,9 @@ TEST_F(ControlLoop, FailedUpdateWaitsOutTheMessageAndIsRetried) {
   EXPECT_TRUE(w().RadioControlLoopTimer.enabled());
   for (int i = 0; i < 100 && station().frmMessage.MessageTimer.enabled(); ++i) {
     sim_.loop.runFor(0.1);
-    if (station().frmMessage.MessageTimer.enabled()) EXPECT_TRUE(freqs(heard(*rig)).empty());
+    if (station().frmMessage.MessageTimer.enabled()) {
+      EXPECT_TRUE(freqs(heard(*rig)).empty());
+    }
   }
   sim_.loop.runFor(1.5);
   EXPECT_EQ(V{"Freq 145960000"}, freqs(heard(*rig)));

@@ -77,7 +77,9 @@ TEST_F(RadioWindow, EnablingRulesFollowTheModel) {
     EXPECT_EQ(c.address, win().RadioAddress.enabled());
     EXPECT_EQ(c.address, win().LabelAddress.enabled());
     EXPECT_EQ(c.bidirEnabled, win().RadioBidir.enabled());
-    if (c.bidir >= 0) EXPECT_EQ(c.bidir, win().RadioBidir.value());
+    if (c.bidir >= 0) {
+      EXPECT_EQ(c.bidir, win().RadioBidir.value());
+    }
     EXPECT_EQ(c.filters, win().RadioFilters.enabled());
     EXPECT_EQ(c.filters, win().RadioFMWFilter.enabled());
     EXPECT_EQ(c.volume, win().RadioVolume.enabled());
