@@ -20,7 +20,9 @@ namespace {
 
 const char* const kConfig = "Config";
 
-bool takesValue(const std::string& option) { return option == "--config"; }
+bool takesValue(const std::string& option) {
+  return option == "--config";
+}
 
 // Rounds a twips value parsed from the store the way a window coordinate is assigned.
 int twips(double v) {
@@ -36,8 +38,10 @@ void restoreCheckBox(Station& st, Control& box, const char* key, const char* def
 
 void restoreOption(Station& st, Control& option, const char* key, const char* def) {
   std::optional<bool> v = OptionValue(st.store.read(kConfig, key, def));
-  if (v && *v) option.setValue(1);
-  else if (v) option.setValue(0);
+  if (v && *v)
+    option.setValue(1);
+  else if (v)
+    option.setValue(0);
 }
 
 void restoreGeometry(Station& st) {
@@ -63,7 +67,9 @@ void saveGeometry(Station& st) {
   st.store.write(kConfig, "WindowWidth", std::to_string(w.width));
 }
 
-const char* trueFalse(const Control& option) { return option.checked() ? "True" : "False"; }
+const char* trueFalse(const Control& option) {
+  return option.checked() ? "True" : "False";
+}
 
 }  // namespace
 
@@ -90,10 +96,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.errors.push_back("option " + name + " takes no value");
         continue;
       }
-      if (name == "--config") cl.configPath = value;
-      else if (name == "--demo") cl.demo = true;
-      else if (name == "--help") cl.help = true;
-      else cl.errors.push_back("unknown option " + a);
+      if (name == "--config")
+        cl.configPath = value;
+      else if (name == "--demo")
+        cl.demo = true;
+      else if (name == "--help")
+        cl.help = true;
+      else
+        cl.errors.push_back("unknown option " + a);
       continue;
     }
     letters += a;

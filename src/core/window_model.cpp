@@ -11,7 +11,9 @@ Control::Control(Window& owner, std::string name, ControlKind kind, std::string 
   s_.text = std::move(text);
 }
 
-void Control::notify(Prop p) { owner_.notify(this, p); }
+void Control::notify(Prop p) {
+  owner_.notify(this, p);
+}
 
 void Control::setText(std::string text) {
   bool isList = kind_ == ControlKind::ComboBox || kind_ == ControlKind::ListBox;
@@ -81,8 +83,10 @@ void Control::addItem(std::string item) {
 void Control::removeItem(int index) {
   if (index < 0 || index >= listCount()) return;
   s_.items.erase(s_.items.begin() + index);
-  if (s_.listIndex == index) s_.listIndex = -1;
-  else if (s_.listIndex > index) --s_.listIndex;
+  if (s_.listIndex == index)
+    s_.listIndex = -1;
+  else if (s_.listIndex > index)
+    --s_.listIndex;
   notify(Prop::Items);
 }
 

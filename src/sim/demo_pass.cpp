@@ -5,7 +5,9 @@
 
 namespace vexo::sim {
 
-double DemoPassPeriod(const DemoPassShape& s) { return 2 * s.idleSeconds + s.passSeconds; }
+double DemoPassPeriod(const DemoPassShape& s) {
+  return 2 * s.idleSeconds + s.passSeconds;
+}
 
 std::string DemoPassText(const DemoPassShape& s, double t) {
   double period = DemoPassPeriod(s);

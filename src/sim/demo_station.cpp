@@ -11,12 +11,12 @@ const char* const kApp = "Vexo_DDE_Client";
 
 void SeedDemoSettings(platform::SettingsBackend& s) {
   const std::pair<const char*, const char*> config[] = {
-      {"Dde_format", "Vexo"},   {"Dde_source", kDemoService}, {"Dde_topic", "Tracking"},
-      {"Dde_item", "Tracking"}, {"Dde_period", "1"},          {"Decimal_Separator", "."},
-      {"Rotor_mode", "GS-232"}, {"Rotor_com", "COM2"},        {"Rotor_baud", "9600"},
-      {"Rotor_step", "1"},      {"Rotor_flip", "0"},          {"Rotor_bidir", "0"},
-      {"Rotor_stop", "0"},      {"Rotor_AzOf", "0"},          {"Rotor_ElOf", "0"},
-      {"Rotor_AzPark", "0"},    {"Rotor_ElPark", "0"},        {"Rotor_450Deg", "0"},
+      {"Dde_format", "Vexo"},   {"Dde_source", kDemoService},  {"Dde_topic", "Tracking"},
+      {"Dde_item", "Tracking"}, {"Dde_period", "1"},           {"Decimal_Separator", "."},
+      {"Rotor_mode", "GS-232"}, {"Rotor_com", "COM2"},         {"Rotor_baud", "9600"},
+      {"Rotor_step", "1"},      {"Rotor_flip", "0"},           {"Rotor_bidir", "0"},
+      {"Rotor_stop", "0"},      {"Rotor_AzOf", "0"},           {"Rotor_ElOf", "0"},
+      {"Rotor_AzPark", "0"},    {"Rotor_ElPark", "0"},         {"Rotor_450Deg", "0"},
       {"Rotor_PaceDelay", "0"}, {"Rotor_TimeOutDelay", "0.1"},
   };
   for (const auto& [k, v] : config) s.write(kApp, "Config", k, v);

@@ -1,7 +1,7 @@
 #include "sim/memory_settings.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 namespace vexo::sim {
 
@@ -23,8 +23,7 @@ const MemorySettings::Section* MemorySettings::findSection(const std::string& ap
   return s == a->sections.end() ? nullptr : &*s;
 }
 
-std::optional<std::string> MemorySettings::read(const std::string& app,
-                                                const std::string& section,
+std::optional<std::string> MemorySettings::read(const std::string& app, const std::string& section,
                                                 const std::string& key) const {
   const Section* s = findSection(app, section);
   if (!s) return std::nullopt;
@@ -41,8 +40,10 @@ void MemorySettings::write(const std::string& app, const std::string& section,
   auto s = findBy(a->sections, section, [](const Section& x) { return x.name; });
   if (s == a->sections.end()) s = a->sections.insert(a->sections.end(), Section{section, {}});
   auto k = findBy(s->keys, key, [](const auto& p) { return p.first; });
-  if (k == s->keys.end()) s->keys.emplace_back(key, value);
-  else k->second = value;
+  if (k == s->keys.end())
+    s->keys.emplace_back(key, value);
+  else
+    k->second = value;
 }
 
 platform::SettingsBackend::Pairs MemorySettings::list(const std::string& app,

@@ -22,7 +22,7 @@ struct SimServices {
   VirtualEventLoop loop{clock};
   MemorySettings settings;
   SimSerialProvider serial{clock};  // sim.serial.attach(com, device); empty COMs name nothing
-  ParallelRecorder parallel;  // sim.parallel.writes(), lastFodTrack(), lastIf100()
+  ParallelRecorder parallel;        // sim.parallel.writes(), lastFodTrack(), lastIf100()
   InProcDde dde{clock, loop};
   RecordingDesktop desktop;
 

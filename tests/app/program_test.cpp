@@ -242,8 +242,8 @@ TEST_F(ProgramTest, DemoStationFollowsItsPassAndLeavesNoSettingsBehind) {
   ASSERT_TRUE(program.waitFor("ready")) << program.errorText();
 
   auto request = [&](const char* item) {
-    std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "run").string() + " " VEXO_BUILD_DIR
-                      "/vexodde-dde request vexodde VexoDDE " + item + " 2>&1";
+    std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "run").string() +
+                      " " VEXO_BUILD_DIR "/vexodde-dde request vexodde VexoDDE " + item + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[256];
@@ -278,8 +278,8 @@ TEST_F(ProgramTest, LinkServicesAlsoOnLoopbackTcpWhenConfigured) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.waitFor("ready")) << program.errorText();
   ASSERT_TRUE(program.waitFor("127.0.0.1:" + std::to_string(port))) << program.errorText();
-  std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "elsewhere").string() + " " VEXO_BUILD_DIR
-                    "/vexodde-dde request vexodde VexoDDE Satellite --tcp " +
+  std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "elsewhere").string() +
+                    " " VEXO_BUILD_DIR "/vexodde-dde request vexodde VexoDDE Satellite --tcp " +
                     std::to_string(port) + " 2>&1";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -80,7 +80,7 @@ TEST_F(LifecycleTest, DashRsLogsSinglePassBeforeRemovalAndDeletesEverything) {
   EXPECT_EQ(station().SinglePassState, 2);
   EXPECT_EQ(get("Config", "WindowWidth"), "<absent>");
   EXPECT_EQ(get("Rig1", "Radio_model"), "<absent>");
-  EXPECT_EQ(station().frmMain.width, 3525);  // later steps saw only defaults
+  EXPECT_EQ(station().frmMain.width, 3525);            // later steps saw only defaults
   EXPECT_TRUE(station().frmRadio.CheckLog.checked());  // the radio window keeps what it read
 
   auto lines = logLines();
