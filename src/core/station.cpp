@@ -1,5 +1,7 @@
 #include "core/station.h"
 
+#include <filesystem>
+
 #include "core/lifecycle.h"
 #include "core/text_helpers.h"
 #include "radio/radio_wiring.h"
@@ -32,6 +34,13 @@ std::optional<double> Station::Firstnum(std::string_view text) const {
   return core::Firstnum(text, frmDdelink.Decimal.text());
 }
 
+std::string HelpFile(const std::string& name, const std::string& installedDirectory) {
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec) || installedDirectory.empty()) return name;
+  std::string installed = installedDirectory + "/" + name;
+  return std::filesystem::exists(installed, ec) ? installed : name;
+}
+
 void Station::endProgram() {
   ended_ = true;
   frmMain.DDEPollTimer.setEnabled(false);
@@ -48,8 +57,8 @@ void Station::wireCore() {
   frmMain.MenuSettingsRotor.onClick = [this] { frmRotor.show(); };
   frmMain.MenuSettingsRadio.onClick = [this] { frmRadio.show(); };
   frmMain.MenuSettingsDdeLink.onClick = [this] { frmDdelink.show(); };
-  frmMain.MenuHelpFile.onClick = [this] { os.desktop.openDocument("readme.txt"); };
-  frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openDocument("leeme.txt"); };
+  frmMain.MenuHelpFile.onClick = [this] { os.desktop.openDocument(HelpFile("readme.txt")); };
+  frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openDocument(HelpFile("leeme.txt")); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
   tracking::Wire(*this);
   radio::Wire(*this);

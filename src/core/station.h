@@ -77,4 +77,12 @@ class Station {
   bool ended_ = false;
 };
 
+// The help file to open for `name`: the one in the working directory when it is there,
+// otherwise the copy shipped with the program (installedDirectory), otherwise `name` as is
+// (the desktop then reports it missing).
+#ifndef VEXO_HELP_DIR
+#define VEXO_HELP_DIR ""
+#endif
+std::string HelpFile(const std::string& name, const std::string& installedDirectory = VEXO_HELP_DIR);
+
 }  // namespace vexo::core

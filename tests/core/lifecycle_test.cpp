@@ -190,5 +190,16 @@ TEST_F(LifecycleTest, ShutDownWithTopAtZeroSavesNoGeometry) {
   EXPECT_EQ(get("Config", "Track_Rev"), "True");
 }
 
+TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShippedOnes) {
+  start();
+  station().frmMain.MenuHelpFile.click();
+  station().frmMain.MenuHelpFileSpanish.click();
+  ASSERT_EQ(sim_.desktop.opened.size(), 2u);
+  // Tests run in the build directory, which has no help files: the shipped ones are used.
+  EXPECT_EQ(sim_.desktop.opened[0], std::string(VEXO_SOURCE_DIR) + "/docs/readme.txt");
+  EXPECT_EQ(sim_.desktop.opened[1], std::string(VEXO_SOURCE_DIR) + "/docs/leeme.txt");
+  EXPECT_EQ(HelpFile("readme.txt", dir_), "readme.txt");  // none there either: the plain name
+}
+
 }  // namespace
 }  // namespace vexo::core
