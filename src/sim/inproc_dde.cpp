@@ -165,7 +165,9 @@ class InProcConversation : public platform::DdeConversation {
     std::weak_ptr<ServiceState> weak = s;
     s->world->loop.post([weak, topic, fn = std::move(fn)] {
       auto s = weak.lock();
-      if (s && s->serves(topic)) fn(s->topics.at(topic));
+      // A copy: a handler may withdraw its own topic (a "Close" ending the program), which
+      // would destroy the stored handler while it runs.
+      if (s && s->serves(topic)) fn(Topic{s->topics.at(topic).handlers, {}});
     });
   }
 
