@@ -41,6 +41,14 @@ std::string HelpFile(const std::string& name, const std::string& installedDirect
   return std::filesystem::exists(installed, ec) ? installed : name;
 }
 
+std::string HelpFile(const std::string& name) {
+#ifdef VEXO_HELP_DIR
+  return HelpFile(name, VEXO_HELP_DIR);
+#else
+  return HelpFile(name, "");
+#endif
+}
+
 void Station::endProgram() {
   ended_ = true;
   frmMain.DDEPollTimer.setEnabled(false);

@@ -78,11 +78,9 @@ class Station {
 };
 
 // The help file to open for `name`: the one in the working directory when it is there,
-// otherwise the copy shipped with the program (installedDirectory), otherwise `name` as is
-// (the desktop then reports it missing).
-#ifndef VEXO_HELP_DIR
-#define VEXO_HELP_DIR ""
-#endif
-std::string HelpFile(const std::string& name, const std::string& installedDirectory = VEXO_HELP_DIR);
+// otherwise the copy shipped with the program (in installedDirectory; by default the
+// program's own docs folder), otherwise `name` as is (the desktop then reports it missing).
+std::string HelpFile(const std::string& name);
+std::string HelpFile(const std::string& name, const std::string& installedDirectory);
 
 }  // namespace vexo::core

@@ -239,7 +239,7 @@ class MainWindowTest : public QObject {
     ui::MainWindowView& v = rig_->view;
     child<QAction>(v, "MenuHelpFile")->trigger();
     child<QAction>(v, "MenuHelpFileSpanish")->trigger();
-    std::vector<std::string> expected{"readme.txt", "leeme.txt"};
+    std::vector<std::string> expected{core::HelpFile("readme.txt"), core::HelpFile("leeme.txt")};
     QTRY_COMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.opened; }), expected);
 
     child<QAction>(v, "MenuHelpAbout")->trigger();
