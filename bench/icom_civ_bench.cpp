@@ -12,7 +12,6 @@
 //   cpu_pct            process CPU time (getrusage) / wall time, percent. Target: under 5.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +28,8 @@
 #include "platform/posix/system_clock.h"
 #include "radio/radio_channels.h"
 #include "sim/sim_services.h"
+#include "support/sim_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -39,42 +38,9 @@ using namespace vexo;
 constexpr int kAddress = 0x60;
 
 // vexodde-sim serving an IC-910 at a fixed baud; stopped when the bench ends.
-class SimProcess {
- public:
-  explicit SimProcess(long baud) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = VEXO_BUILD_DIR "/vexodde-sim";
-    std::string baudText = std::to_string(baud);
-    char* argv[] = {program.data(),  const_cast<char*>("IC-910"),    const_cast<char*>("--baud"),
-                    baudText.data(), const_cast<char*>("--address"), const_cast<char*>("60"),
-                    nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[256] = {};
-    if (f && fgets(line, sizeof line, f)) {
-      path_ = line;
-      while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
-    }
-    if (f) fclose(f);
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
+struct SimProcess : testing::SimProcess {
+  explicit SimProcess(long baud)
+      : testing::SimProcess({"IC-910", "--baud", std::to_string(baud), "--address", "60"}) {}
 };
 
 // The termios port, noting when data last became readable.

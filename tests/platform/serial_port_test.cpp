@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "platform/posix/system_clock.h"
+#include "support/sim_process.h"
 
 namespace vexo::posix {
 namespace {
@@ -160,43 +160,7 @@ TEST(TermiosSerialPort, HangUpGivesFailuresNotACrash) {
   EXPECT_FALSE(port.isOpen());
 }
 
-// vexodde-sim on a pseudo-terminal: first line of its output is the terminal's path.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) {
-    int out[2];
-    EXPECT_EQ(0, pipe(out));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = VEXO_BUILD_DIR "/vexodde-sim";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(0, posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-    ::close(out[0]);
-  }
-  ~SimProcess() { kill(SIGTERM); }
-  const std::string& path() const { return path_; }
-  int kill(int sig) {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, sig);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
+using vexo::testing::SimProcess;
 
 // Reads until `count` bytes have come or the deadline.
 std::string collect(platform::SerialPort& port, platform::Clock& clock, std::size_t count) {

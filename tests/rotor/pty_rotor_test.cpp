@@ -2,7 +2,6 @@
 // side, vexodde-sim serving the simulated controller on the other, in real time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,52 +20,18 @@
 #include "sim/null_devices.h"
 #include "sim/parallel_recorder.h"
 #include "sim/recording_desktop.h"
-
-extern char** environ;
+#include "support/sim_process.h"
 
 namespace vexo::rotor {
 namespace {
 
-// vexodde-sim MODEL on a new pseudo-terminal; its first output line is the path.
-class SimProcess {
- public:
-  explicit SimProcess(const std::string& model) {
-    int out[2];
-    EXPECT_EQ(0, pipe(out));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = VEXO_BUILD_DIR "/vexodde-sim";
-    std::vector<std::string> args = {program, model};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(0, posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-    ::close(out[0]);
-  }
-  ~SimProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
+using vexo::testing::SimProcess;
 
 // A station on the real platform whose COM1 is the simulator's terminal.
 class PtyRotorTest : public ::testing::Test {
  protected:
   void start(const std::string& model, const std::string& type) {
-    sim_ = std::make_unique<SimProcess>(model);
+    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{model});
     ASSERT_EQ(0u, sim_->path().rfind("/dev/", 0)) << sim_->path();
     settings_.write("Vexo_DDE_Client", "Ports", "COM1", sim_->path());
     char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
