@@ -34,6 +34,7 @@
 #include "ui/message_view.h"
 #include "ui/qt_desktop.h"
 #include "ui/twips.h"
+#include "on_engine.h"
 
 using namespace vexo;
 
@@ -56,21 +57,7 @@ struct Rig {
   // Runs f on the engine thread and waits for its result.
   template <class F>
   auto onEngine(F f) {
-    using R = decltype(f(std::declval<core::Station&>()));
-    auto done = std::make_shared<std::promise<R>>();
-    std::future<R> result = done->get_future();
-    host.post([f, done](core::Station& s) {
-      if constexpr (std::is_void_v<R>) {
-        f(s);
-        done->set_value();
-      } else {
-        done->set_value(f(s));
-      }
-    });
-    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-      qFatal("the engine did not run a task within 5 s");
-    }
-    return result.get();
+    return vexo::testing::OnEngine(host, std::move(f));
   }
 
   posix::SystemClock clock;

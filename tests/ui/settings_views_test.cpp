@@ -30,6 +30,7 @@
 #include "ui/main_window_view.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_window_view.h"
+#include "on_engine.h"
 
 using namespace vexo;
 
@@ -68,21 +69,7 @@ struct Rig {
   // Runs f on the engine thread and waits for its result.
   template <class F>
   auto onEngine(F f) {
-    using R = decltype(f(std::declval<core::Station&>()));
-    auto done = std::make_shared<std::promise<R>>();
-    std::future<R> result = done->get_future();
-    host.post([f, done](core::Station& s) {
-      if constexpr (std::is_void_v<R>) {
-        f(s);
-        done->set_value();
-      } else {
-        done->set_value(f(s));
-      }
-    });
-    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-      qFatal("the engine did not run a task within 5 s");
-    }
-    return result.get();
+    return vexo::testing::OnEngine(host, std::move(f));
   }
 
   ui::SettingsWindowView& view(const char* window) {
