@@ -30,7 +30,6 @@
 #include "sim/sim_services.h"
 #include "support/sim_process.h"
 
-
 namespace {
 
 using namespace vexo;

@@ -22,6 +22,7 @@
 
 #include "core/lifecycle.h"
 #include "core/station.h"
+#include "on_engine.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
@@ -34,7 +35,6 @@
 #include "ui/message_view.h"
 #include "ui/qt_desktop.h"
 #include "ui/twips.h"
-#include "on_engine.h"
 
 using namespace vexo;
 

@@ -21,6 +21,7 @@
 #include "core/lifecycle.h"
 #include "core/settings_store.h"
 #include "core/station.h"
+#include "on_engine.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
@@ -30,7 +31,6 @@
 #include "ui/main_window_view.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_window_view.h"
-#include "on_engine.h"
 
 using namespace vexo;
 
