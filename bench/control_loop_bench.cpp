@@ -33,7 +33,6 @@
 #include <new>
 #include <string>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/system_clock.h"
@@ -41,6 +40,7 @@
 #include "sim/icom_civ.h"
 #include "sim/pty_device.h"
 #include "sim/sim_services.h"
+#include "station/station.h"
 
 // Bytes allocated with new and not yet deleted, as the allocator sized them.
 std::atomic<long long> gLiveBytes{0};
@@ -129,7 +129,7 @@ void BM_ControlLoopTick(benchmark::State& state) {
   writeProfile(sim.settings);
   std::string dir = tempDir();
   {
-    core::Station st(os, dir);
+    station::Station st(os, dir);
     core::FrmMain& w = st.frmMain;
     w.SliderDownlink.setValue(1);
     w.TrackRev.setValue(1);
@@ -191,7 +191,7 @@ void BM_HourPassVirtualClock(benchmark::State& state) {
     double drift = 0, freqError = 0, heapGrowth = 0;
     std::size_t pending = 0;
     {
-      core::Station st(sim.services(), dir);
+      station::Station st(sim.services(), dir);
       core::FrmMain& w = st.frmMain;
       w.SliderDownlink.setValue(1);
       w.TrackRev.setValue(1);

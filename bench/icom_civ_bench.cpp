@@ -22,12 +22,12 @@
 #include <memory>
 #include <string>
 
-#include "core/station.h"
 #include "drivers/icom_civ.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/system_clock.h"
 #include "radio/radio_channels.h"
 #include "sim/sim_services.h"
+#include "station/station.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -93,7 +93,7 @@ struct Rig {
         provider(process.path(), clock),
         os{clock, sim.loop, sim.settings, provider, sim.parallel, sim.dde, sim.desktop},
         station(os, "/tmp") {
-    radio::MSComm& c = *station.ports.byHandle(1);
+    ports::MSComm& c = *station.ports.byHandle(1);
     c.CommPort = 1;
     c.Settings = std::to_string(baud) + ",N,8,1";
     opened = !process.path().empty() && c.open(provider) == 0;
@@ -105,7 +105,7 @@ struct Rig {
   sim::SimServices sim;
   OnePortProvider provider;
   platform::Services os;
-  core::Station station;
+  station::Station station;
   bool opened = false;
 };
 

@@ -24,13 +24,13 @@
 #include <mutex>
 #include <string>
 
-#include "core/station.h"
 #include "platform/posix/dde_socket.h"
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
 #include "sim/sim_services.h"
+#include "station/station.h"
 #include "tracking/frm_sats.h"
 #include "tracking/tracking_formats.h"
 #include "tracking/tracking_link.h"
@@ -132,7 +132,7 @@ void configure(platform::SettingsBackend& settings, const FormatCase& c, const c
   put("Sat1", "SatSatEnabled", "1");
 }
 
-void prepare(core::Station& st) {
+void prepare(station::Station& st) {
   st.frmMain.Satellite.onChange = nullptr;  // the satellite stays the same: no change runs
   st.frmMain.RotorAuto.setValue(1);
   tracking::FrmDdelink_Load(st);
@@ -171,7 +171,7 @@ void BM_PollInProcess(benchmark::State& state) {
                       {nullptr, [](const std::string&, const std::string&) {}});
   publishReading(*program, c, false);
   {
-    core::Station st(sim.services(), dir);
+    station::Station st(sim.services(), dir);
     prepare(st);
     bool second = false;
     double cpu0 = processCpuSeconds();
@@ -202,7 +202,7 @@ struct SocketWorld {
   std::unique_ptr<posix::SocketDdeTransport> stationDde, programDde;
   std::unique_ptr<platform::DdeService> program;
   std::unique_ptr<platform::Services> services;
-  std::unique_ptr<core::Station> station;
+  std::unique_ptr<station::Station> station;
 
   SocketWorld(const FormatCase& c, const char* period) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -217,7 +217,7 @@ struct SocketWorld {
     configure(settings, c, period);
     services = std::make_unique<platform::Services>(
         platform::Services{clock, stationLoop, settings, serial, parallel, *stationDde, desktop});
-    station = std::make_unique<core::Station>(*services, logs);
+    station = std::make_unique<station::Station>(*services, logs);
     prepare(*station);
   }
   ~SocketWorld() {
@@ -234,7 +234,7 @@ void BM_PollOverSocket(benchmark::State& state) {
   const FormatCase& c = formatCase(static_cast<int>(state.range(0)));
   state.SetLabel(c.format);
   SocketWorld world(c, "1");
-  core::Station& st = *world.station;
+  station::Station& st = *world.station;
   bool second = false;
   double cpu0 = processCpuSeconds();
   for (auto _ : state) {
@@ -253,7 +253,7 @@ BENCHMARK(BM_PollOverSocket)->DenseRange(0, 3)->UseRealTime();
 void BM_NotifyToStationState(benchmark::State& state) {
   const FormatCase& c = formatCase(0);
   SocketWorld world(c, "0");
-  core::Station& st = *world.station;
+  station::Station& st = *world.station;
   double total = 0;
   int n = 0;
   for (auto _ : state) {

@@ -23,11 +23,11 @@
 #include <memory>
 #include <string>
 
-#include "core/station.h"
 #include "platform/posix/port_map.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "radio/radio_channels.h"
+#include "rotor/rotor_io.h"
 #include "rotor/rotor_positioning.h"
 #include "rotor/rotor_protocols.h"
 #include "rotor/trakbox.h"
@@ -38,6 +38,7 @@
 #include "sim/recording_desktop.h"
 #include "sim/rotor_easycomm.h"
 #include "sim/trakbox.h"
+#include "station/station.h"
 
 namespace {
 
@@ -65,15 +66,15 @@ class Rig {
     char tmpl[] = "/tmp/vexodde-bench-XXXXXX";
     dir_ = mkdtemp(tmpl);
     platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
-    station_ = std::make_unique<core::Station>(services, dir_);
-    core::Station& s = *station_;
+    station_ = std::make_unique<station::Station>(services, dir_);
+    station::Station& s = *station_;
     s.frmMain.RotorAuto.setValue(1);
     s.frmRotor.RotorType.setText(type);
     s.frmRotor.RotorPort.setText("COM1");
     s.frmRotor.RotorBaud.setText(std::to_string(kBaud));
     s.frmRotor.RotorPaceDelay.setText(std::to_string(kPace));
     s.frmRotor.RotorTimeOutDelay.setText(std::to_string(kTimeout));
-    radio::OpenRotorPort(s);
+    rotor::OpenRotorPort(s);
   }
   ~Rig() {
     station_.reset();
@@ -81,7 +82,7 @@ class Rig {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   bool ready() const { return station_ && station_->ports.RotorHandle != 0; }
-  core::Station& station() { return *station_; }
+  station::Station& station() { return *station_; }
   sim::PtyDevice& pty() { return *pty_; }
 
  private:
@@ -94,7 +95,7 @@ class Rig {
   sim::RecordingDesktop desktop_;
   std::unique_ptr<sim::PtyDevice> pty_;
   std::string dir_;
-  std::unique_ptr<core::Station> station_;
+  std::unique_ptr<station::Station> station_;
 };
 
 // Runs `position(i)` per iteration and reports the ratio to `floor` and the CPU share.

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/station_services.h"
-#include "core/lifecycle.h"
-#include "core/station.h"
 #include "sim/demo_station.h"
+#include "station/lifecycle.h"
+#include "station/station.h"
 #include "ui/about_view.h"
 #include "ui/engine_host.h"
 #include "ui/main_window_view.h"
@@ -44,14 +44,14 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // Help and option errors are answered before any window system is needed.
-int CheckOptions(const vexo::core::CommandLine& cl) {
+int CheckOptions(const vexo::station::CommandLine& cl) {
   if (cl.help) {
-    std::fputs(vexo::core::CommandLineUsage().c_str(), stdout);
+    std::fputs(vexo::station::CommandLineUsage().c_str(), stdout);
     return 0;
   }
   if (!cl.errors.empty()) {
     for (const std::string& e : cl.errors) std::fprintf(stderr, "vexodde: %s\n", e.c_str());
-    std::fputs(vexo::core::CommandLineUsage().c_str(), stderr);
+    std::fputs(vexo::station::CommandLineUsage().c_str(), stderr);
     return 2;
   }
   if (cl.demo && !cl.configPath.empty()) {
@@ -92,13 +92,13 @@ class DemoFiles {
 
 int main(int argc, char** argv) {
   using namespace vexo;
-  if (int rc = CheckOptions(core::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
+  if (int rc = CheckOptions(station::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
 
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the engine decides when the program ends
   // Qt has taken its own options (-platform X, ...) out of argv by now, so their letters
   // never count as option letters.
-  const core::CommandLine cl = core::ParseCommandLine(Arguments(argc, argv));
+  const station::CommandLine cl = station::ParseCommandLine(Arguments(argc, argv));
   std::string settingsPath = cl.configPath.empty() ? posix::DefaultSettingsPath() : cl.configPath;
   DemoFiles demoFiles;
   if (cl.demo) {
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   auto okLatch = std::make_shared<std::atomic<bool>>(false);
   ui::EngineHost host(
       platform.loop,
-      [&platform] { return std::make_unique<core::Station>(platform.services(), "."); },
-      [&platform, &cl, &demoProgram, okLatch](core::Station& s) {
+      [&platform] { return std::make_unique<station::Station>(platform.services(), "."); },
+      [&platform, &cl, &demoProgram, okLatch](station::Station& s) {
         s.frmMessage.setOkLatch(okLatch);
         if (cl.demo) {
           // The tracking program is up before the station looks for it.
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
           if (int e = demoProgram->start())
             std::fprintf(stderr, "vexodde: demo tracking program could not start (%d)\n", e);
         }
-        core::StartUp(s, cl);
+        station::StartUp(s, cl);
         // After start-up: the radio window's "Log Events" box gates event lines.
         platform.setEventLog([&s](const std::string& line) { s.log.event(line + ", "); });
       });
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
   ui::TerminationSignals terminations;
   QObject::connect(&terminations, &ui::TerminationSignals::received, &host,
-                   [&host](int) { host.post([](core::Station& s) { core::ShutDown(s); }); });
+                   [&host](int) { host.post([](station::Station& s) { station::ShutDown(s); }); });
   QObject::connect(
       &host, &ui::EngineHost::finished, &app, [] { QCoreApplication::exit(0); },
       Qt::QueuedConnection);

@@ -1,8 +1,6 @@
 #include "core/event_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
+#include <cstdio>
 
 namespace vexo::core {
 
@@ -14,18 +12,10 @@ constexpr const char* kDdeLog = "DDELink_Log.txt";
 // One open/append/close. Any failure (missing or read-only directory, a locked or full
 // disk) drops the text: a log line is never worth ending or stalling the program.
 void appendToFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  std::FILE* f = std::fopen(path.c_str(), "ab");  // append mode: every write goes to the end
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
 }
 
 bool on(const std::function<bool()>& gate) {

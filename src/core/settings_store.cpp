@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -79,8 +80,15 @@ std::optional<int> CheckBoxValue(const std::string& text) {
 }
 
 std::optional<bool> OptionValue(const std::string& text) {
-  if (strcasecmp(text.c_str(), "True") == 0) return true;
-  if (strcasecmp(text.c_str(), "False") == 0) return false;
+  auto is = [&text](std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  if (is("True")) return true;
+  if (is("False")) return false;
   return std::nullopt;
 }
 

@@ -260,4 +260,13 @@ long long RoundHalfEven(double value) {
   return static_cast<long long>(f);
 }
 
+long long WholeInRange(double value, double lo, double hi) {
+  if (!(value >= lo && value <= hi)) return 0;
+  return RoundHalfEven(value);
+}
+
+int Int16Value(double value) {
+  return static_cast<int>(WholeInRange(value, -32768.0, 65535.0));
+}
+
 }  // namespace vexo::core

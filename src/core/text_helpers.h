@@ -6,7 +6,7 @@
 // word yields, where a word ends) is relied on by the tracking formats, the link servers
 // and every radio driver. Positions are 1-based where a caller counts.
 //
-// The decimal separator is passed explicitly: the Station's wrappers read it live from the
+// The decimal separator is passed explicitly: core::Ground's wrappers read it live from the
 // link window's "Decimal separator:" field at every call.
 #pragma once
 
@@ -58,5 +58,11 @@ std::string NumberText(double value);
 // Rounds halves to the even neighbour (the station's rounding to an integer); saturates at
 // the limits of long long, 0 for a NaN.
 long long RoundHalfEven(double value);
+
+// A settings number as a whole value: rounded halves to even, 0 outside lo..hi (a value that
+// would not fit the field it is stored in counts as absent).
+long long WholeInRange(double value, double lo, double hi);
+// The same for a 16-bit field (-32768..65535).
+int Int16Value(double value);
 
 }  // namespace vexo::core

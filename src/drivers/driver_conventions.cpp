@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <span>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
+#include "ports/serial_ports.h"
 
 namespace vexo::drivers {
 
-DriverContext DriverContext::of(core::Station& station) {
+DriverContext DriverContext::of(ports::PortsContext& station) {
   return DriverContext(station.ports, station.os.clock, station.log, station.frmMessage);
 }
 
 std::string DriverContext::readAll(int handle) const {
-  return radio::ReadFromPort(*ports_, handle);
+  return ports::ReadFromPort(*ports_, handle);
 }
 
 void DriverContext::write(int handle, std::string_view bytes) const {
-  radio::WriteToPort(*ports_, bytes, handle);
+  ports::WriteToPort(*ports_, bytes, handle);
 }
 
 int DriverContext::inCount(int handle) const {
@@ -33,13 +33,13 @@ bool DriverContext::waitReadable(int handle, double deadline) const {
 }
 
 void DriverContext::waitOutEmpty(int handle) const {
-  radio::WaitOutBuffEmpty(*ports_, *clock_, handle);
+  ports::WaitOutBuffEmpty(*ports_, *clock_, handle);
 }
 
 double DriverContext::byteTime(int handle) const {
-  radio::MSComm* c = ports_->byHandle(handle);
+  ports::MSComm* c = ports_->byHandle(handle);
   platform::SerialSettings line;
-  if (!c || !c->PortOpen() || radio::ParseLineSettings(c->Settings, line) != 0) return 0;
+  if (!c || !c->PortOpen() || ports::ParseLineSettings(c->Settings, line) != 0) return 0;
   return 10.0 / static_cast<double>(line.baud);
 }
 

@@ -1,9 +1,10 @@
 // Driver conventions: what every radio driver shares.
 //
 // A driver operation sends one command and, where the radio answers, reads and classifies the
-// reply. Drivers keep no state and never see the Station: they get a DriverContext (port
+// reply. Drivers keep no state and never see the station: they get a DriverContext (port
 // operations by PortHandle, the port's CommandDelay and ReplyTimeout, the clock, the command
-// log and the operator message window), built from the Station by DriverContext::of.
+// log and the operator message window), built from the caller's port context by
+// DriverContext::of.
 //
 // This unit holds the shapes the families share: the command-delay wait, the set without
 // acknowledgement, the acknowledged set with its reply loop (up to 5 x ReplyTimeout), the
@@ -25,25 +26,25 @@
 #include <string_view>
 
 namespace vexo::core {
-class Station;
 class EventLog;
 class FrmMessage;
 }  // namespace vexo::core
 namespace vexo::platform {
 class Clock;
 }
-namespace vexo::radio {
+namespace vexo::ports {
 struct Ports;
-}
+struct PortsContext;
+}  // namespace vexo::ports
 
 namespace vexo::drivers {
 
 class DriverContext {
  public:
-  DriverContext(radio::Ports& ports, platform::Clock& clock, core::EventLog& log,
+  DriverContext(ports::Ports& ports, platform::Clock& clock, core::EventLog& log,
                 core::FrmMessage& messages)
       : ports_(&ports), clock_(&clock), log_(&log), messages_(&messages) {}
-  static DriverContext of(core::Station& station);
+  static DriverContext of(ports::PortsContext& station);
 
   // Everything received on `handle` and not yet read (flushes when the caller drops it).
   std::string readAll(int handle) const;
@@ -70,7 +71,7 @@ class DriverContext {
   void showMessage(const std::string& text, double timeout) const;
 
  private:
-  radio::Ports* ports_;
+  ports::Ports* ports_;
   platform::Clock* clock_;
   core::EventLog* log_;
   core::FrmMessage* messages_;

@@ -18,6 +18,9 @@ class Desktop {
   virtual void beep() = 0;
   // Opens a document file with the desktop's viewer; 0 or an error number.
   virtual int openDocument(const std::string& path) = 0;
+  // Opens the help file `name` (readme.txt, leeme.txt): the one in the working directory when
+  // it is there, otherwise the copy shipped with the program; 0 or an error number.
+  virtual int openHelpFile(const std::string& name) = 0;
 };
 
 }  // namespace vexo::platform

@@ -1,11 +1,12 @@
 #include "radio/accessory_port.h"
 
-#include "rotor/rotor_protocols.h"
+#include "ports/parallel_byte.h"
+#include "radio/radio_context.h"
 
 namespace vexo::radio {
 
-void WriteAccessoryByte(core::Station& st, int address, int value) {
-  rotor::WritePortByte(st, address, value & 0xFF);
+void WriteAccessoryByte(RadioContext& st, int address, int value) {
+  ports::WritePortByte(st, address, value & 0xFF);
 }
 
 }  // namespace vexo::radio

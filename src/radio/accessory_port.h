@@ -5,12 +5,10 @@
 // goes out through the station's one parallel-port writer; only its low 8 bits are written.
 #pragma once
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
 
-void WriteAccessoryByte(core::Station& st, int address, int value);
+struct RadioContext;
+
+void WriteAccessoryByte(RadioContext& st, int address, int value);
 
 }  // namespace vexo::radio

@@ -13,15 +13,13 @@
 // operation does not stop the sequence.
 #pragma once
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
 
-void ActivateDownlinkRadio(core::Station& st);
-void ActivateUplinkRadio(core::Station& st);
-void ParkDownlinkRadio(core::Station& st);
-void ParkUplinkRadio(core::Station& st);
+struct RadioContext;
+
+void ActivateDownlinkRadio(RadioContext& st);
+void ActivateUplinkRadio(RadioContext& st);
+void ParkDownlinkRadio(RadioContext& st);
+void ParkUplinkRadio(RadioContext& st);
 
 }  // namespace vexo::radio

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/lifecycle.h"
-#include "core/station.h"
 #include "core/text_helpers.h"
 #include "radio/frequency_update.h"
+#include "radio/radio_context.h"
 
 namespace vexo::radio {
 
@@ -27,11 +26,11 @@ struct LoopSide {
   double& offset;
   double& radioFreq;
   int& followPending;  // this side must be sent its new frequency on the next steady tick
-  int (*update)(core::Station&);
-  double (*read)(core::Station&);
+  int (*update)(RadioContext&);
+  double (*read)(RadioContext&);
 };
 
-LoopSide downSide(core::Station& st) {
+LoopSide downSide(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   return {st.DownlinkChannel,
           w.SliderDownlink,
@@ -44,7 +43,7 @@ LoopSide downSide(core::Station& st) {
           ReadDownlinkFreq};
 }
 
-LoopSide upSide(core::Station& st) {
+LoopSide upSide(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   return {st.UplinkChannel,
           w.SliderUplink,
@@ -57,17 +56,17 @@ LoopSide upSide(core::Station& st) {
           ReadUplinkFreq};
 }
 
-double hz(core::Station& st, const core::Control& box) {
+double hz(RadioContext& st, const core::Control& box) {
   return st.Cdbl2(box.text()) * 1e6;
 }
 
-std::string trackedText(core::Station& st, const LoopSide& s) {
+std::string trackedText(RadioContext& st, const LoopSide& s) {
   return core::NumberText((hz(st, s.ddeBox) + s.offset) / 1e6);
 }
 
 // Steps 1 and 2 of the tick: the master is read back, manual input retunes it, a dial
 // movement moves the offsets, and the other radio follows on the next steady tick.
-void masterStep(core::Station& st, LoopSide self, LoopSide other, bool uplinkMaster) {
+void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMaster) {
   RadioState& rs = st.radio;
   core::Control& slider = st.frmMain.Slider;
 
@@ -128,7 +127,7 @@ void masterStep(core::Station& st, LoopSide self, LoopSide other, bool uplinkMas
 }
 
 // Steps 3 and 4: the Doppler update of one radio; a failed update is retried next tick.
-void dopplerStep(core::Station& st, LoopSide side) {
+void dopplerStep(RadioContext& st, LoopSide side) {
   if (side.ch.Handle == 0) return;
   std::string t = trackedText(st, side);
   double target = st.Cdbl2(t);
@@ -144,7 +143,7 @@ bool ctrl(int shift) {
 
 }  // namespace
 
-void RadioControlLoopTimer_Timer(core::Station& st) {
+void RadioControlLoopTimer_Timer(RadioContext& st) {
   if (st.frmMessage.MessageTimer.enabled()) return;  // a timed message is showing
   core::FrmMain& w = st.frmMain;
   w.RadioControlLoopTimer.setEnabled(false);
@@ -162,53 +161,53 @@ void RadioControlLoopTimer_Timer(core::Station& st) {
   if (!st.ended()) w.RadioControlLoopTimer.setEnabled(true);
 }
 
-void Slider_Change(core::Station& st) {
+void Slider_Change(RadioContext& st) {
   core::Timer& t = st.frmMain.SliderTimer;
   t.setEnabled(false);
   t.setEnabled(true);
 }
 
-void SliderTimer_Timer(core::Station& st) {
+void SliderTimer_Timer(RadioContext& st) {
   st.frmMain.Slider.setValue(0);
   st.radio.SliderApplied = 0;
   st.frmMain.SliderTimer.setEnabled(false);
 }
 
-void RadioTimer_Timer(core::Station& st) {
+void RadioTimer_Timer(RadioContext& st) {
   RadioState& rs = st.radio;
   rs.RadioTimerCount += rs.RadioTimerCountingUp ? 1 : -1;
   if (rs.RadioTimerCount >= 1000) rs.RadioTimerCountingUp = false;
   if (rs.RadioTimerCount <= 0) rs.RadioTimerCountingUp = true;
 }
 
-void Minus10KHzButton_Click(core::Station& st) {
+void Minus10KHzButton_Click(RadioContext& st) {
   st.radio.PendingShift -= 10000;
 }
-void Plus10KHzButton_Click(core::Station& st) {
+void Plus10KHzButton_Click(RadioContext& st) {
   st.radio.PendingShift += 10000;
 }
 
-void SliderDownlink_Click(core::Station& st) {
+void SliderDownlink_Click(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   if (w.SliderDownlink.checked()) w.SliderUplink.setValue(0);
   w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
 }
 
-void SliderUplink_Click(core::Station& st) {
+void SliderUplink_Click(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   if (w.SliderUplink.checked()) w.SliderDownlink.setValue(0);
   w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
 }
 
-void TrackRev_DblClick(core::Station& st) {
+void TrackRev_DblClick(RadioContext& st) {
   if (st.frmMain.TrackRev.checked()) st.frmMain.TrackRev.setValue(0);
 }
 
-void TrackDir_DblClick(core::Station& st) {
+void TrackDir_DblClick(RadioContext& st) {
   if (st.frmMain.TrackDir.checked()) st.frmMain.TrackDir.setValue(0);
 }
 
-void UpdateRadioButton_Click(core::Station& st) {
+void UpdateRadioButton_Click(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   for (core::Control* index : {&w.DownlinkIndex, &w.UplinkIndex}) {
     const std::string& text = index->text();
@@ -220,7 +219,7 @@ void UpdateRadioButton_Click(core::Station& st) {
   UpdateUplink(st);
 }
 
-void Form_KeyDown(core::Station& st, int keyCode, int shift) {
+void Form_KeyDown(RadioContext& st, int keyCode, int shift) {
   core::FrmMain& w = st.frmMain;
   RadioState& rs = st.radio;
   if (keyCode == kKeySpace) {
@@ -257,7 +256,7 @@ void Form_KeyDown(core::Station& st, int keyCode, int shift) {
       w.SliderUplink.setValue(0);
       break;
     case 'Q':
-      core::ShutDown(st);
+      st.ShutDown();
       break;
     default:
       break;  // Ctrl+S moves the focus to the slider: a view matter

@@ -19,27 +19,25 @@
 // keyboard shortcuts. They only change module values and boxes; the loop sends the commands.
 #pragma once
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
+
+struct RadioContext;
 
 // Classic virtual-key codes of the shortcuts.
 inline constexpr int kKeySpace = 32;
 inline constexpr int kShiftCtrl = 2;  // bit of the shift-state argument for Control
 
-void RadioControlLoopTimer_Timer(core::Station& st);
-void SliderTimer_Timer(core::Station& st);
-void RadioTimer_Timer(core::Station& st);
-void Slider_Change(core::Station& st);
-void Minus10KHzButton_Click(core::Station& st);
-void Plus10KHzButton_Click(core::Station& st);
-void SliderDownlink_Click(core::Station& st);
-void SliderUplink_Click(core::Station& st);
-void TrackRev_DblClick(core::Station& st);
-void TrackDir_DblClick(core::Station& st);
-void UpdateRadioButton_Click(core::Station& st);
-void Form_KeyDown(core::Station& st, int keyCode, int shift);
+void RadioControlLoopTimer_Timer(RadioContext& st);
+void SliderTimer_Timer(RadioContext& st);
+void RadioTimer_Timer(RadioContext& st);
+void Slider_Change(RadioContext& st);
+void Minus10KHzButton_Click(RadioContext& st);
+void Plus10KHzButton_Click(RadioContext& st);
+void SliderDownlink_Click(RadioContext& st);
+void SliderUplink_Click(RadioContext& st);
+void TrackRev_DblClick(RadioContext& st);
+void TrackDir_DblClick(RadioContext& st);
+void UpdateRadioButton_Click(RadioContext& st);
+void Form_KeyDown(RadioContext& st, int keyCode, int shift);
 
 }  // namespace vexo::radio

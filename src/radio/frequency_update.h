@@ -13,19 +13,17 @@
 // Failures are a 0 result and an event line; nothing is raised.
 #pragma once
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
 
+struct RadioContext;
+
 // 1 = done (or nothing to do for the model), 0 = not sent.
-int UpdateDownlink(core::Station& st);
-int UpdateUplink(core::Station& st);
+int UpdateDownlink(RadioContext& st);
+int UpdateUplink(RadioContext& st);
 // Radio frequency in Hz plus LO x 1e6; 0 = no reading.
-double ReadDownlinkFreq(core::Station& st);
-double ReadUplinkFreq(core::Station& st);
+double ReadDownlinkFreq(RadioContext& st);
+double ReadUplinkFreq(RadioContext& st);
 // False while the TNC up/down rule holds downlink updates back; may count TncCountdown down.
-bool RadioDownlinkEnabled(core::Station& st);
+bool RadioDownlinkEnabled(RadioContext& st);
 
 }  // namespace vexo::radio

@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "core/settings_store.h"
-#include "core/station.h"
 #include "core/text_helpers.h"
 #include "radio/accessory_port.h"
+#include "radio/radio_context.h"
 
 namespace vexo::radio {
 
@@ -17,7 +17,7 @@ void loadCheck(core::Control& c, const std::string& text) {
   if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
 }
 
-std::string section(core::Station& st) {
+std::string section(RadioContext& st) {
   return "Rig" + st.frmRadio.RadioIndex.text();
 }
 
@@ -77,7 +77,7 @@ int AccessoryAddress(const std::string& text) {
   return static_cast<int>(value);
 }
 
-void FrmAutoSel_Load(core::Station& st) {
+void FrmAutoSel_Load(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   const std::string n = st.frmRadio.RadioIndex.text();
   w.setCaption("Radio number " + n + " Auto-Selection Configuration");
@@ -97,12 +97,12 @@ void FrmAutoSel_Load(core::Station& st) {
   AutoSelAccPortEnable_Click(st);
 }
 
-void ShowFrmAutoSel(core::Station& st) {
+void ShowFrmAutoSel(RadioContext& st) {
   st.frmAutoSel.show();
   FrmAutoSel_Load(st);
 }
 
-void AutoSelAccPortEnable_Click(core::Station& st) {
+void AutoSelAccPortEnable_Click(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   bool on = w.AutoSelAccPortEnable.checked();
   w.AutoSelAccPort.setEnabled(on);
@@ -110,7 +110,7 @@ void AutoSelAccPortEnable_Click(core::Station& st) {
   w.AutoSelAccPortValue.setEnabled(on);
 }
 
-void AutoSelReset_Click(core::Station& st) {
+void AutoSelReset_Click(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   w.AutoSelSatellites.setText("UO-22 KO-23 KO-25 AO-16 UO-36");
   w.AutoSelModes.setText("USB LSB CW CW-N FM FM-N FM-W");
@@ -120,7 +120,7 @@ void AutoSelReset_Click(core::Station& st) {
   w.AutoSelAccPortValue.setText("16");
 }
 
-void AutoSelSave_Click(core::Station& st) {
+void AutoSelSave_Click(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   const std::string s = section(st);
   st.store.write(s, "Radio_AutoSelUplink", std::to_string(w.AutoSelUplink.value()));
@@ -133,7 +133,7 @@ void AutoSelSave_Click(core::Station& st) {
   st.store.write(s, "Radio_AutoSelAccPortValue", w.AutoSelAccPortValue.text());
 }
 
-void AutoSelAccPortTest_Click(core::Station& st) {
+void AutoSelAccPortTest_Click(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   if (w.AutoSelAccPortPort.text().empty() || w.AutoSelAccPortValue.text().empty()) return;
   int address = AccessoryAddress(w.AutoSelAccPortPort.text());
@@ -156,7 +156,7 @@ void AutoSelAccPortTest_Click(core::Station& st) {
   w.AutoSelAccPortValue.setEnabled(false);
 }
 
-void WireFrmAutoSel(core::Station& st) {
+void WireFrmAutoSel(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   w.AutoSelAccPortEnable.onClick = [&st] { AutoSelAccPortEnable_Click(st); };
   w.AutoSelReset.onClick = [&st] { AutoSelReset_Click(st); };

@@ -14,11 +14,9 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
+
+struct RadioContext;
 
 class FrmAutoSel : public core::Window {
  public:
@@ -40,16 +38,16 @@ class FrmAutoSel : public core::Window {
 };
 
 // Load (window load and every activation): captions, address list, the eight stored keys.
-void FrmAutoSel_Load(core::Station& st);
+void FrmAutoSel_Load(RadioContext& st);
 // Activation from frmRadio: show and load.
-void ShowFrmAutoSel(core::Station& st);
-void AutoSelAccPortEnable_Click(core::Station& st);
-void AutoSelReset_Click(core::Station& st);
-void AutoSelSave_Click(core::Station& st);
-void AutoSelAccPortTest_Click(core::Station& st);
+void ShowFrmAutoSel(RadioContext& st);
+void AutoSelAccPortEnable_Click(RadioContext& st);
+void AutoSelReset_Click(RadioContext& st);
+void AutoSelSave_Click(RadioContext& st);
+void AutoSelAccPortTest_Click(RadioContext& st);
 // Address text as the accessory port reads it: first word, hexadecimal digits up to the
 // first character that is not one ("378 (LPT1)" gives 888, "12G" gives 18, "" gives 0).
 int AccessoryAddress(const std::string& text);
-void WireFrmAutoSel(core::Station& st);
+void WireFrmAutoSel(RadioContext& st);
 
 }  // namespace vexo::radio

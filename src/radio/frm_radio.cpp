@@ -6,8 +6,9 @@
 #include <optional>
 
 #include "core/settings_store.h"
-#include "core/station.h"
 #include "radio/frm_autosel.h"
+#include "radio/models/family.h"
+#include "radio/radio_context.h"
 
 namespace vexo::radio {
 
@@ -15,51 +16,7 @@ using K = core::ControlKind;
 
 namespace {
 
-constexpr std::array kModels = {"None",    "IC-821",  "IC-910",   "IC-970",   "IC-275",   "IC-475",
-                                "IC-746",  "IC-706",  "IC-R7000", "IC-R8500", "PCR-1000", "FT-847",
-                                "FT-736",  "FT-100",  "FT-817",   "FT-897",   "FRG-9600", "VR-5000",
-                                "AR-5000", "AR-8000", "TH-D7",    "TM-D700",  "TS-790",   "TS-2000",
-                                "TS-711",  "TS-811",  "TrakBox"};
 constexpr std::array kBauds = {"1200", "2400", "4800", "9600", "19200", "38400", "57600"};
-
-// What the model rules do to one control (or group): leave it, enable, disable, or force a
-// check state and disable.
-enum class Rule : std::uint8_t { Keep, Enable, Disable, CheckDisable, UncheckDisable };
-
-struct ModelRules {
-  std::array<const char*, 9> models;  // nullptr-terminated
-  Rule address, bidir, filters, volume, split, logCom;
-  const char* baud;  // forced baud rate, or nullptr
-};
-
-constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
-               U = Rule::UncheckDisable;
-
-// One row per model group: which controls apply to that model.
-const std::array<ModelRules, 8> kModelRules{{
-    {{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970", "IC-R7000", "IC-R8500"},
-     E,
-     E,
-     D,
-     D,
-     E,
-     D,
-     nullptr},
-    {{"FT-100", "FT-817", "FT-897"}, D, C, D, D, E, E, nullptr},
-    {{"FT-847", "FT-736", "AR-8000", "TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D, nullptr},
-    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D, nullptr},
-    {{"AR-5000", "VR-5000"}, D, U, E, D, U, D, nullptr},
-    {{"PCR-1000"}, D, C, E, E, U, D, "9600"},
-    {{"FRG-9600"}, D, U, D, D, U, D, "4800"},
-    {{"TrakBox"}, D, C, D, D, U, D, nullptr},
-}};
-
-const ModelRules* rulesFor(const std::string& model) {
-  for (const auto& row : kModelRules)
-    for (const char* m : row.models)
-      if (m && model == m) return &row;
-  return nullptr;
-}
 
 void apply(Rule r, core::Control& c) {
   switch (r) {
@@ -91,7 +48,7 @@ void loadCheck(core::Control& c, const std::string& text) {
   if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
 }
 
-void fillIndexList(core::Station& st) {
+void fillIndexList(RadioContext& st) {
   auto& idx = st.frmRadio.RadioIndex;
   int first = st.store.radioCount() + 1;  // the first free number is offered too
   std::vector<std::string> items;
@@ -174,7 +131,7 @@ FrmRadio::FrmRadio()
     add(std::string("LabelFilter") + l, K::Label, l);
 }
 
-void FillRadioLists(core::Station& st) {
+void FillRadioLists(RadioContext& st) {
   int count = std::max(1, st.store.radioCount());  // "1" is listed even with no radio
   for (core::Control* list : {&st.frmMain.UplinkIndex, &st.frmMain.DownlinkIndex}) {
     list->clearItems();
@@ -183,14 +140,14 @@ void FillRadioLists(core::Station& st) {
   }
 }
 
-void FrmRadio_Load(core::Station& st) {
+void FrmRadio_Load(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   fillIndexList(st);
   w.RadioPort.clearItems();
   w.RadioPort.addItem("None");
   for (int n = 1; n <= 20; ++n) w.RadioPort.addItem("COM" + std::to_string(n));
   w.RadioModel.clearItems();
-  for (const char* m : kModels) w.RadioModel.addItem(m);
+  for (const std::string& m : ModelList()) w.RadioModel.addItem(m);
   w.RadioBaud.clearItems();
   for (const char* b : kBauds) w.RadioBaud.addItem(b);
   ApplyRadioEnablingRules(st);
@@ -199,11 +156,11 @@ void FrmRadio_Load(core::Station& st) {
   w.CheckLogCom.setEnabled(false);
 }
 
-void ApplyRadioEnablingRules(core::Station& st) {
+void ApplyRadioEnablingRules(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   if (w.RadioIndex.text().empty()) {
     w.RadioEnable.setValue(0);  // runs this again through the box's click handler
-  } else if (const ModelRules* r = rulesFor(w.RadioModel.text())) {
+  } else if (const WindowRules* r = WindowRulesFor(w.RadioModel.text())) {
     apply(r->address, w.RadioAddress);
     apply(r->address, w.LabelAddress);
     apply(r->bidir, w.RadioBidir);
@@ -230,7 +187,7 @@ void ApplyRadioEnablingRules(core::Station& st) {
   }
 }
 
-void RadioIndex_Change(core::Station& st) {
+void RadioIndex_Change(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   const std::string section = "Rig" + w.RadioIndex.text();
   auto rd = [&](const char* key, const char* def) { return st.store.read(section, key, def); };
@@ -261,7 +218,7 @@ void RadioIndex_Change(core::Station& st) {
   FrmAutoSel_Load(st);
 }
 
-void RadioSave_Click(core::Station& st) {
+void RadioSave_Click(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   if (w.RadioModel.text() == "PCR-1000") w.RadioBaud.setText("9600");
   if (w.RadioModel.text() == "FRG-9600") w.RadioBaud.setText("4800");
@@ -299,7 +256,7 @@ void RadioSave_Click(core::Station& st) {
   st.store.write("Config", "Radio_log_commands", std::to_string(w.CheckLogCom.value()));
 }
 
-void RadioDelete_Click(core::Station& st) {
+void RadioDelete_Click(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   int n = st.store.radioCount() + 1;  // first number without a model
   if (n > 1) st.store.deleteSection(core::SettingsStore::rig(n - 1));
@@ -308,7 +265,7 @@ void RadioDelete_Click(core::Station& st) {
   if (position >= 0) w.RadioIndex.setListIndex(std::min(position, w.RadioIndex.listCount() - 1));
 }
 
-void WireFrmRadio(core::Station& st) {
+void WireFrmRadio(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   w.RadioIndex.onChange = [&st] { RadioIndex_Change(st); };
   w.RadioIndex.onClick = [&st] { RadioIndex_Change(st); };

@@ -13,11 +13,9 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
+
+struct RadioContext;
 
 class FrmRadio : public core::Window {
  public:
@@ -65,17 +63,17 @@ class FrmRadio : public core::Window {
 
 // Window load (start-up step 1): the four lists, the enabling rules with no radio chosen,
 // the two log switches from the store, "Log Commands" disabled.
-void FrmRadio_Load(core::Station& st);
+void FrmRadio_Load(RadioContext& st);
 // The main window's UplinkIndex and DownlinkIndex lists: "None", then "1".."N" ("1" always).
-void FillRadioLists(core::Station& st);
+void FillRadioLists(RadioContext& st);
 // Loads the radio whose number stands in RadioIndex (change or click of RadioIndex).
-void RadioIndex_Change(core::Station& st);
+void RadioIndex_Change(RadioContext& st);
 // The model rules, then the rules of the "Enable Radio" box.
-void ApplyRadioEnablingRules(core::Station& st);
-void RadioSave_Click(core::Station& st);
+void ApplyRadioEnablingRules(RadioContext& st);
+void RadioSave_Click(RadioContext& st);
 // "Delete least Radio": removes the highest-numbered radio section.
-void RadioDelete_Click(core::Station& st);
+void RadioDelete_Click(RadioContext& st);
 // Sets frmRadio's handlers (called by radio::Wire).
-void WireFrmRadio(core::Station& st);
+void WireFrmRadio(RadioContext& st);
 
 }  // namespace vexo::radio

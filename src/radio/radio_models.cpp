@@ -2,13 +2,12 @@
 
 #include <deque>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
-#include "radio/model_ops.h"
+#include "radio/radio_context.h"
 
 namespace vexo::radio {
 
-Direction DownlinkDirection(core::Station& st) {
+Direction DownlinkDirection(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   return {st,
           true,
@@ -21,7 +20,7 @@ Direction DownlinkDirection(core::Station& st) {
           st.radio.DownlinkOffset};
 }
 
-Direction UplinkDirection(core::Station& st) {
+Direction UplinkDirection(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   return {st,
           false,
@@ -79,154 +78,137 @@ bool StepApplies(const Step& step, const Direction& d) {
   return false;
 }
 
-namespace {
-
-using namespace ops;
-
-Step cmd(Op op, When when = When::Always) {
-  return {StepKind::Command, op, when};
-}
-Step setFreq(Op op) {
-  return {StepKind::SetFreq, op};
-}
-Step setFreqAny(Op op) {
-  return {StepKind::SetFreqAny, op};
-}
-Step read(Op op) {
-  return {StepKind::Read, op};
-}
-Step mode(Op op) {
-  return {StepKind::Mode, op};
-}
-Step icomStart(Op modeOp, bool bandSwitch) {
-  return {StepKind::IcomStart, modeOp, When::Always, bandSwitch ? 1 : 0};
-}
-Step startB() {
-  return {StepKind::StartB};
-}
-Step offset() {
-  return {StepKind::Offset};
-}
-
-// The split set-up shared by the Icom activations: VFO mode, VFO A, split on.
-Sequence icomSplitOn() {
-  return {cmd(IC821RadioVFO, When::Split), cmd(IC706RadioSetVFOA, When::Split),
-          cmd(IC821RadioSetSplit, When::Split)};
-}
-
-Sequence join(Sequence a, const Sequence& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Icom radios with main and sub bands: `toDown` selects the downlink's band, `toUp` the
-// uplink's (IC-821/IC-970 receive on sub, IC-910 on main). Split uses VFO A down, B up.
-// A command to one side is bracketed back to the master side on a radio serving both.
-ModelRow icomDualBand(std::vector<std::string> models, Op toDown, Op toUp, bool cancelSplit) {
-  auto bracket = [](Op vfo, Op band, Step central, Op backVfo, Op backBand) {
-    return Sequence{cmd(vfo, When::Split), cmd(band, When::NoSplit), central,
-                    cmd(backVfo, When::SameMasterSplit), cmd(backBand, When::SameMasterNoSplit)};
-  };
-  ModelRow r;
-  r.models = std::move(models);
-  r.activationRssi = Rssi::Disable;
-  r.activateDownlink = icomSplitOn();
-  r.activateUplink = join(icomSplitOn(), {cmd(IC706RadioSetVFOB, When::Split)});
-  if (cancelSplit) {  // IC-910: split explicitly off before choosing a band
-    r.activateDownlink.push_back(cmd(IC821RadioCancelSplit, When::NoSplit));
-    r.activateUplink.push_back(cmd(IC821RadioCancelSplit, When::NoSplit));
-  }
-  r.activateDownlink.push_back(cmd(toDown, When::NoSplit));
-  r.activateDownlink.push_back(icomStart(IC821RadioSetMode, true));
-  r.activateUplink.push_back(cmd(toUp, When::NoSplit));
-  r.activateUplink.push_back(icomStart(IC821RadioSetMode, true));
-  r.activateUplinkClosing = {cmd(IC706RadioSetVFOA, When::Split), cmd(toDown, When::NoSplit)};
-  r.parkDownlink = {cmd(toDown), cmd(IC821RadioMem), cmd(toUp)};
-  r.parkUplink = r.parkDownlink;
-  r.updateDownlink =
-      bracket(IC706RadioSetVFOA, toDown, setFreq(IC821RadioSetFreq), IC706RadioSetVFOB, toUp);
-  r.updateUplink =
-      bracket(IC706RadioSetVFOB, toUp, setFreq(IC821RadioSetFreq), IC706RadioSetVFOA, toDown);
-  r.readDownlink =
-      bracket(IC706RadioSetVFOA, toDown, read(IC821RadioReadFreq), IC706RadioSetVFOB, toUp);
-  r.readUplink =
-      bracket(IC706RadioSetVFOB, toUp, read(IC821RadioReadFreq), IC706RadioSetVFOA, toDown);
-  return r;
-}
-
-// Icom radios with VFO A and B only: split selects the VFO, nothing else switches.
-ModelRow icomSingleBand(std::vector<std::string> models) {
-  auto bracket = [](Op vfo, Step central, Op backVfo) {
-    return Sequence{cmd(vfo, When::Split), central, cmd(backVfo, When::SameMasterSplit)};
-  };
-  ModelRow r;
-  r.models = std::move(models);
-  r.activationRssi = Rssi::Disable;
-  r.activateDownlink = join(icomSplitOn(), {cmd(IC821RadioCancelSplit, When::NoSplit),
-                                            icomStart(IC821RadioSetMode, false)});
-  r.activateUplink = join(icomSplitOn(), {cmd(IC706RadioSetVFOB, When::Split),
-                                          cmd(IC821RadioCancelSplit, When::NoSplit),
-                                          icomStart(IC821RadioSetMode, false)});
-  r.activateUplinkClosing = {cmd(IC706RadioSetVFOA, When::Split)};
-  r.parkDownlink = {cmd(IC821RadioVFO), cmd(IC821RadioMem)};
-  r.parkUplink = r.parkDownlink;
-  r.updateDownlink = bracket(IC706RadioSetVFOA, setFreq(IC821RadioSetFreq), IC706RadioSetVFOB);
-  r.updateUplink = bracket(IC706RadioSetVFOB, setFreq(IC821RadioSetFreq), IC706RadioSetVFOA);
-  r.readDownlink = bracket(IC706RadioSetVFOA, read(IC821RadioReadFreq), IC706RadioSetVFOB);
-  r.readUplink = bracket(IC706RadioSetVFOB, read(IC821RadioReadFreq), IC706RadioSetVFOA);
-  return r;
-}
-
-// Icom receivers: downlink only, switched on at activation.
-ModelRow icomReceiver(std::string model, Op modeOp) {
-  ModelRow r;
-  r.models = {model};
-  r.activationRssi = Rssi::Disable;
-  r.activateDownlink = {cmd(ICR8500RadioOn), icomStart(modeOp, false)};
-  r.updateDownlink = {setFreq(IC821RadioSetFreq)};
-  r.readDownlink = {read(IC821RadioReadFreq)};
-  return r;
-}
-
-ModelRow trakBox() {
-  ModelRow r;
-  r.models = {"TrakBox"};
-  r.activateDownlink = {startB(), offset(), setFreqAny(TBRadioSetRXFreq), mode(TBRadioSetRXMode)};
-  r.activateUplink = {startB(), offset(), setFreqAny(TBRadioSetTXFreq), mode(TBRadioSetTXMode)};
-  r.updateDownlink = {setFreqAny(TBRadioSetRXFreq)};
-  r.updateUplink = {setFreqAny(TBRadioSetTXFreq)};
-  return r;
-}
-
-std::deque<ModelRow> buildTable() {
-  return {
-      icomDualBand({"IC-821", "IC-970"}, IC821RadioSub, IC821RadioMain, false),
-      icomDualBand({"IC-910"}, IC821RadioMain, IC821RadioSub, true),
-      icomSingleBand({"IC-275", "IC-475", "IC-746", "IC-706"}),
-      icomReceiver("IC-R8500", ICR8500RadioSetMode),
-      icomReceiver("IC-R7000", ICR7000RadioSetMode),
-      trakBox(),
-  };
-}
-
-// A deque: rows keep their address while families add theirs.
-std::deque<ModelRow>& table() {
-  static std::deque<ModelRow> rows = buildTable();
-  return rows;
-}
-
-}  // namespace
-
-const ModelRow* FindModel(std::string_view model) {
-  const std::deque<ModelRow>& rows = table();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+const ModelRow* ModelTable::find(std::string_view model) const {
+  for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
     for (const std::string& m : row->models)
       if (m == model) return &*row;
   return nullptr;
 }
 
-void AddModelRow(ModelRow row) {
-  table().push_back(std::move(row));
+void ModelTable::add(ModelRow row) {
+  rows_.push_back(std::move(row));
+}
+
+double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch) {
+  return (st.Cdbl2(box.text()) - ch.LO) * 1e6;
+}
+
+namespace {
+
+std::string onStream(const Direction& d) {
+  return " " + std::string(d.name()) + " radio on stream " + std::to_string(d.ch.Handle) + ", ";
+}
+
+void startA(RadioContext& st, Direction& d, Op read) {
+  if (st.Cdbl2(d.ddeBox.text()) != 0) {
+    d.freqBox.setText(d.ddeBox.text());
+    return;
+  }
+  OpCall call{st, d.ch};
+  double r = read(call);
+  d.freqBox.setText(core::NumberText(r / 1e6 + d.ch.LO));
+}
+
+// TS-2000: the downlink's new band must not be VFO-B's; VFO-B moves away when it is.
+void vfoBRule(RadioContext& st, Direction& d, const Step& step) {
+  OpCall readB(st, d.ch), readA(st, d.ch);
+  double b = step.op(readB);
+  double a = step.op2(readA);
+  if (auto target = Ts2000VfoBTarget(a, b, RadioHz(st, d.freqBox, d.ch))) {
+    OpCall move(st, d.ch);
+    move.hz = *target;
+    step.op3(move);
+  }
+}
+
+// The event line of a transmit guard that held the sequence.
+void logGuard(RadioContext& st, const Direction& d, const Step& step, Purpose purpose) {
+  if (purpose == Purpose::Read) {
+    st.log.event("Couldn't read freq. of " + d.ch.Model + " PTT is ON, ");
+  } else if (purpose == Purpose::Update) {
+    st.log.event(d.downlink && step.note ? std::string(step.note)
+                                         : "Couldn't update " + d.ch.Model + " PTT is ON , ");
+  }
+}
+
+}  // namespace
+
+void SetStartOffset(RadioContext& st, Direction& d) {
+  d.offset = (st.Cdbl2(d.freqBox.text()) - st.Cdbl2(d.ddeBox.text())) * 1e6;
+}
+
+void StartFromRadio(RadioContext& st, Direction& d, Op read) {
+  startA(st, d, read);
+}
+
+WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, Purpose purpose) {
+  WalkResult result;
+  for (const Step& step : steps) {
+    if (!StepApplies(step, d)) continue;
+    OpCall call{st, d.ch};
+    if (purpose == Purpose::Update) {  // an update's operations all see the new frequency
+      call.hz = RadioHz(st, d.freqBox, d.ch);
+      call.mode = d.modeBox.text();
+    }
+    switch (step.kind) {
+      case StepKind::Command:
+        step.op(call);
+        break;
+      case StepKind::Read: {
+        double v = step.op(call);
+        if (purpose == Purpose::Read) result.read = v;
+        break;
+      }
+      case StepKind::SetFreq:
+      case StepKind::SetFreqAny:
+        call.hz = RadioHz(st, d.freqBox, d.ch);
+        if (step.op(call) != 1 && step.kind == StepKind::SetFreq && purpose == Purpose::Update) {
+          st.log.event((d.downlink ? "Error updating freq. of " : "Error updating ") + d.ch.Model +
+                       onStream(d));
+          result.failed = true;
+        }
+        break;
+      case StepKind::Rssi:
+        st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));
+        break;
+      case StepKind::Mode:
+        call.mode = d.modeBox.text();
+        step.op(call);
+        break;
+      case StepKind::StartA:
+        startA(st, d, step.op);
+        break;
+      case StepKind::StartB:
+        if (!d.ddeBox.text().empty()) d.freqBox.setText(d.ddeBox.text());
+        break;
+      case StepKind::StartC:
+        d.freqBox.setText(d.ddeBox.text());
+        break;
+      case StepKind::Offset:
+        SetStartOffset(st, d);
+        break;
+      case StepKind::SatStep:
+        if (st.frmRadio.RadioSatON.checked()) step.op(call);
+        break;
+      case StepKind::VfoBRule:
+        vfoBRule(st, d, step);
+        break;
+      case StepKind::PttGuard:
+        if (step.op(call) != 0) {  // transmitting: nothing more is sent now
+          logGuard(st, d, step, purpose);
+          result.completed = false;
+          return result;
+        }
+        break;
+      case StepKind::Custom:
+        if (!step.custom(st, d, step, purpose)) {
+          result.completed = false;
+          return result;
+        }
+        break;
+    }
+  }
+  return result;
 }
 
 std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz) {

@@ -2,16 +2,18 @@
 // to be activated, parked, retuned and read back in each direction.
 //
 // A model is a row of data: each of its sequences is a list of steps, each step a driver
-// operation (an Op adapter over the family driver) or one of the shared named steps (Icom
-// start, Start A/B/C, Offset, ...), optionally guarded by a condition on the channel's split
-// setting or on the other direction sharing the radio as master. The engine (activation.cpp,
-// frequency_update.cpp) walks the sequences; adding a model is adding a row, adding a family
-// is adding its Op adapters and rows.
+// operation (an Op adapter over the family driver), one of the shared named steps (Start
+// A/B/C, Offset, the satellite-mode step, the VFO-B rule, the transmit guard), or a family's
+// own custom step, optionally guarded by a condition on the channel's split setting, on the
+// other direction sharing the radio as master, or on the 300 MHz band choice. One walker
+// (WalkSequence) runs every sequence; the radio families (radio/models/) supply the rows.
 //
-// Owned here: the Direction view used by every sequence, the step vocabulary, the row table.
+// Owned here: the Direction view used by every sequence, the step vocabulary, the walker and
+// the model table.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,15 +23,14 @@
 #include "core/window_model.h"
 #include "radio/radio_channels.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
+
+struct RadioContext;
+struct Step;
 
 // One direction of the station as the sequences see it.
 struct Direction {
-  core::Station& st;
+  RadioContext& st;
   bool downlink;
   RadioChannel& ch;
   const RadioChannel& other;
@@ -43,13 +44,20 @@ struct Direction {
   // The other channel holds the same, non-zero handle: one radio serves both directions.
   bool sameRadio() const { return ch.Handle != 0 && other.Handle == ch.Handle; }
 };
-Direction DownlinkDirection(core::Station& st);
-Direction UplinkDirection(core::Station& st);
+Direction DownlinkDirection(RadioContext& st);
+Direction UplinkDirection(RadioContext& st);
+
+// What a sequence is run for: the walker treats a step by its kind and this purpose.
+enum class Purpose : std::uint8_t {
+  Activate,  // activation and parking: sets take the frequency box's value, results unchecked
+  Update,    // a retune: a SetFreq result other than 1 fails the update
+  Read,      // the read-back: the Read step's value is the result
+};
 
 // Arguments of one driver call. Adapters take what their operation's argument list has.
 struct OpCall {
-  OpCall(core::Station& station, const RadioChannel& channel) : st(station), ch(channel) {}
-  core::Station& st;
+  OpCall(RadioContext& station, const RadioChannel& channel) : st(station), ch(channel) {}
+  RadioContext& st;
   const RadioChannel& ch;
   double hz = 0;     // frequency to set, Hz (as a double; adapters round where the op wants)
   std::string mode;  // mode text
@@ -59,6 +67,9 @@ struct OpCall {
 // A driver operation: returns its result (1 done / 0 failed for a frequency set, Hz for a
 // read, a meter value for a signal read; 0 for operations that return nothing).
 using Op = double (*)(OpCall&);
+// A family's own step: runs with the whole direction; false stops the sequence (nothing more
+// is sent, and an update or read counts as failed).
+using CustomStep = bool (*)(RadioContext& st, Direction& d, const Step& step, Purpose purpose);
 
 enum class When : std::uint8_t {
   Always,
@@ -86,7 +97,6 @@ enum class StepKind : std::uint8_t {
   SetFreqAny,  // op(hz); the result is not checked
   Read,        // r = op(); the read-back of the sequence
   Rssi,        // DownlinkRSSI = op()
-  IcomStart,   // Icom start; op = mode operation; arg: 1 band switch, 0 stop
   StartA,      // op = read operation
   StartB,
   StartC,
@@ -94,7 +104,10 @@ enum class StepKind : std::uint8_t {
   Mode,      // op(mode text)
   SatStep,   // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
   VfoBRule,  // op reads VFO-B, op2 reads VFO-A, op3 moves VFO-B (see Ts2000VfoBTarget)
-  PttGuard,  // op returns non-zero while the radio transmits: the sequence stops, result 0
+  // op returns non-zero while the radio transmits: the sequence stops, result 0. A downlink
+  // update held so writes `note` when the family gives one.
+  PttGuard,
+  Custom,  // custom(st, direction, step, purpose); arg and the ops are the family's
 };
 
 struct Step {
@@ -104,6 +117,8 @@ struct Step {
   int arg = 0;
   Op op2 = nullptr;
   Op op3 = nullptr;
+  CustomStep custom = nullptr;
+  const char* note = nullptr;
 };
 using Sequence = std::vector<Step>;
 
@@ -111,6 +126,9 @@ enum class Rssi : std::uint8_t { AsIs, Enable, Disable };
 
 struct ModelRow {
   std::vector<std::string> models;
+  // A radio serving both directions is parked too when the downlink radio changes (it keeps
+  // its state for the uplink otherwise).
+  bool parkSharedOnDownlinkChange = false;
   Rssi activationRssi = Rssi::AsIs;
   Sequence activateDownlink;
   Sequence activateUplink;
@@ -123,11 +141,36 @@ struct ModelRow {
   Sequence readUplink;
 };
 
-// The row of a model name (exact text), or nullptr for a model no table names.
-const ModelRow* FindModel(std::string_view model);
-// Adds a row (a radio family joining the tables); a later row wins for a model both name.
-// Called once while the station is wired, never during a sequence.
-void AddModelRow(ModelRow row);
+// The rows of every model a station knows. A deque: rows keep their address while rows are
+// added.
+class ModelTable {
+ public:
+  // The row of a model name (exact text), or nullptr for a model no row names.
+  const ModelRow* find(std::string_view model) const;
+  // Adds a row; a later row wins for a model both name. Never called during a sequence.
+  void add(ModelRow row);
+
+ private:
+  std::deque<ModelRow> rows_;
+};
+
+// What a walk ended with.
+struct WalkResult {
+  bool completed = true;  // false: a step stopped the sequence
+  bool failed = false;    // an update's frequency set was not acknowledged
+  double read = 0;        // the Read step's value (Purpose::Read)
+};
+// Runs `steps` for direction `d`: the one walker of every sequence.
+WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, Purpose purpose);
+
+// The named start steps, for families' custom steps: Start A (the frequency box from the
+// tracking box, or from the radio read with `read` when there is no tracking frequency) and
+// the offset of the radio's frequency from the tracking frequency.
+void StartFromRadio(RadioContext& st, Direction& d, Op read);
+void SetStartOffset(RadioContext& st, Direction& d);
+
+// Hz to send for the value of a frequency box: its MHz less the converter's LO.
+double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch);
 
 // The TS-2000 keeps its two receivers on different bands: the new VFO-B frequency (Hz) when
 // the new downlink frequency `newHz` falls on VFO-B's band, or nullopt when VFO-B may stay.

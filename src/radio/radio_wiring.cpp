@@ -1,18 +1,17 @@
 #include "radio/radio_wiring.h"
 
-#include "core/station.h"
 #include "radio/control_loop.h"
 #include "radio/frm_autosel.h"
 #include "radio/frm_radio.h"
-#include "radio/satellite_change.h"
+#include "radio/radio_context.h"
+#include "radio/radio_selection.h"
 
 namespace vexo::radio {
 
-void Wire(core::Station& st) {
+void Wire(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
-  core::Station* s = &st;
+  RadioContext* s = &st;
 
-  w.Satellite.onChange = [s] { Satellite_Change(*s); };
   // Typing a number and picking one from the list both reselect the radio.
   w.DownlinkIndex.onChange = [s] { DownlinkIndex_Change(*s); };
   w.DownlinkIndex.onClick = [s] { DownlinkIndex_Change(*s); };

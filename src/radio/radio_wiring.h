@@ -1,17 +1,15 @@
 // The radio engine's handlers on the station's windows.
 //
 // Wire sets, once when the Station is built, every frmMain handler the radio engine owns
-// (satellite change, radio lists, the control-loop, slider and radio timers, the manual
+// (radio lists, the control-loop, slider and radio timers, the manual
 // tuning controls, the key preview, "Update radio") and the handlers of frmRadio and
 // frmAutoSel.
 #pragma once
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::radio {
 
-void Wire(core::Station& st);
+struct RadioContext;
+
+void Wire(RadioContext& st);
 
 }  // namespace vexo::radio

@@ -1,7 +1,7 @@
 #include "rotor/frm_rotor.h"
 
 #include "core/settings_store.h"
-#include "core/station.h"
+#include "rotor/rotor_context.h"
 #include "rotor/rotor_positioning.h"
 #include "rotor/trakbox.h"
 
@@ -78,18 +78,18 @@ void fill(core::Control& list, std::initializer_list<const char*> items) {
   for (const char* item : items) list.addItem(item);
 }
 
-void loadText(core::Station& station, core::Control& c, const char* key) {
+void loadText(RotorContext& station, core::Control& c, const char* key) {
   c.setText(station.store.read(kConfig, key, ""));
 }
 
 // Absent or unreadable keys leave the box unchecked.
-void loadCheck(core::Station& station, core::Control& c, const char* key) {
+void loadCheck(RotorContext& station, core::Control& c, const char* key) {
   if (auto v = core::CheckBoxValue(station.store.read(kConfig, key, "0"))) c.setValue(*v);
 }
 
 }  // namespace
 
-void FrmRotor_Load(core::Station& station) {
+void FrmRotor_Load(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
   fill(f.RotorPort,
        {"None", "COM1", "COM2", "COM3", "COM4", "LPT1 (378)", "LPT2 (278)", "LPT3 (3BC)"});
@@ -114,7 +114,7 @@ void FrmRotor_Load(core::Station& station) {
   f.CheckLog.setEnabled(false);
 }
 
-void FrmRotor_Save(core::Station& station) {
+void FrmRotor_Save(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
   core::SettingsStore& s = station.store;
   auto text = [&](const char* key, const core::Control& c) { s.write(kConfig, key, c.text()); };
@@ -137,8 +137,8 @@ void FrmRotor_Save(core::Station& station) {
   text("Rotor_TimeOutDelay", f.RotorTimeOutDelay);
 }
 
-void Wire(core::Station& station) {
-  core::Station* s = &station;
+void Wire(RotorContext& station) {
+  RotorContext* s = &station;
   station.frmRotor.Save.onClick = [s] { FrmRotor_Save(*s); };
   station.frmMain.UpdateRotorButton.onClick = [s] { UpdateRotorButton_Click(*s); };
   // An operator error held the rotor: release it once the message window is closed.

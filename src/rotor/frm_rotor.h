@@ -11,11 +11,9 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::rotor {
+
+struct RotorContext;
 
 class FrmRotor : public core::Window {
  public:
@@ -44,10 +42,10 @@ class FrmRotor : public core::Window {
 };
 
 // Start-up: fills the lists and loads the controls from section "Config" in their order.
-void FrmRotor_Load(core::Station& station);
+void FrmRotor_Load(RotorContext& station);
 // Writes the fourteen rotor keys of section "Config".
-void FrmRotor_Save(core::Station& station);
+void FrmRotor_Save(RotorContext& station);
 // Installs the rotor handlers (type rules, Save, Close, "Update rotor", operator errors).
-void Wire(core::Station& station);
+void Wire(RotorContext& station);
 
 }  // namespace vexo::rotor

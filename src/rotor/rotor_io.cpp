@@ -1,29 +1,55 @@
 #include "rotor/rotor_io.h"
 
-#include "core/station.h"
-#include "radio/radio_channels.h"
+#include "rotor/rotor_context.h"
+#include "rotor/trakbox.h"
 
 namespace vexo::rotor {
 
-std::string PortRead(core::Station& station, int handle) {
-  return radio::ReadFromPort(station, handle);
+std::string PortRead(RotorContext& station, int handle) {
+  return ports::ReadFromPort(station, handle);
 }
 
-void PortWrite(core::Station& station, std::string_view bytes, int handle) {
-  radio::WriteToPort(station, bytes, handle);
+void PortWrite(RotorContext& station, std::string_view bytes, int handle) {
+  ports::WriteToPort(station, bytes, handle);
 }
 
-bool PortWaitReadable(core::Station& station, int handle, double deadline) {
+bool PortWaitReadable(RotorContext& station, int handle, double deadline) {
   if (platform::SerialPort* dev = station.ports.deviceOf(handle))
     return dev->waitReadable(deadline);
   station.os.clock.sleepUntil(deadline);
   return false;
 }
 
-void PauseFor(core::Station& station, double seconds) {
+void PauseFor(RotorContext& station, double seconds) {
   if (seconds <= 0) return;
   platform::Clock& clock = station.os.clock;
   clock.sleepUntil(clock.now() + seconds);
+}
+
+void OpenRotorPort(RotorContext& station) {
+  ports::Ports& ports = station.ports;
+  const FrmRotor& w = station.frmRotor;
+  ports.RotorComPort = ports::ComNumber(station, w.RotorPort.text());
+
+  const int radioHandle =
+      station.radioHandleOnPort ? station.radioHandleOnPort(ports.RotorComPort) : 0;
+  if (radioHandle != 0) {
+    ports.RotorHandle = radioHandle;
+  } else if (int h = ports::ProbeFreeHandle(station, ports.RotorComPort)) {
+    ports::MSComm& c = *ports.byHandle(h);
+    c.Settings = w.RotorBaud.text() + ",N,8,1";
+    c.RTSEnable = false;
+    ports.RotorHandle = c.open(station.os.serial) == 0 ? h : 0;
+  }
+
+  double pace = station.Cdbl2(w.RotorPaceDelay.text());
+  ports.RotorPace = static_cast<float>(pace > 0.1 ? 0.1 : pace);
+  double timeout = station.Cdbl2(w.RotorTimeOutDelay.text());
+  ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
+
+  // TrakBox host switch: a TrakBox rotor port is put into host mode here once it is open.
+  if (w.RotorType.text() == "TrakBox" && ports.RotorHandle != 0)
+    TBRotorSetHost(station, ports.RotorHandle);
 }
 
 }  // namespace vexo::rotor

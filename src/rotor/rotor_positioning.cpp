@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
 #include "drivers/icom_civ.h"
-#include "radio/radio_channels.h"
+#include "rotor/rotor_context.h"
+#include "rotor/rotor_io.h"
 #include "rotor/rotor_protocols.h"
 #include "rotor/trakbox.h"
 
@@ -17,11 +17,11 @@ constexpr const char* kCaptionRotor = "Rotor";
 constexpr const char* kCaptionFlipped = "Rotor (Flipped)";
 constexpr int kCivRotorAddress = 0xDD;
 
-double number(core::Station& station, const core::Control& c) {
+double number(RotorContext& station, const core::Control& c) {
   return station.Cdbl2(c.text());
 }
 
-void stepRound(core::Station& station, double& x, double step) {
+void stepRound(RotorContext& station, double& x, double step) {
   if (std::optional<double> r = RoundToStep(x, step)) {
     x = *r;
     return;
@@ -55,14 +55,14 @@ std::optional<double> RoundToStep(double x, double step) {
   return static_cast<double>(n) * step;
 }
 
-void StepRoundAngles(core::Station& station, double& az, double& el) {
+void StepRoundAngles(RotorContext& station, double& az, double& el) {
   const double step = number(station, station.frmRotor.RotorStep);
   if (step == 0) return;
   stepRound(station, az, step);
   stepRound(station, el, step);
 }
 
-void ResetFlipDetection(core::Station& station) {
+void ResetFlipDetection(RotorContext& station) {
   RotorState& r = station.rotor;
   if (station.frmRotor.RotorAutoFlip.checked()) {
     r.FlipCountdown = 3;
@@ -73,7 +73,7 @@ void ResetFlipDetection(core::Station& station) {
   }
 }
 
-void TrackingAnglesToRotor(core::Station& station) {
+void TrackingAnglesToRotor(RotorContext& station) {
   if (station.frmRotor.RotorType.text().empty()) return;
   RotorState& r = station.rotor;
   core::FrmMain& w = station.frmMain;
@@ -102,7 +102,7 @@ void TrackingAnglesToRotor(core::Station& station) {
   UpdateRotor(station, az, el);
 }
 
-void UpdateRotor(core::Station& station, double az, double el) {
+void UpdateRotor(RotorContext& station, double az, double el) {
   FrmRotor& f = station.frmRotor;
   const std::string& type = f.RotorType.text();
   if (f.RotorSouth.checked() && type != "GS-232") az = az < 180 ? az + 180 : az - 180;
@@ -139,13 +139,13 @@ void UpdateRotor(core::Station& station, double az, double el) {
   }
 }
 
-void UpdateRotorButton_Click(core::Station& station) {
+void UpdateRotorButton_Click(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
-  radio::Ports& ports = station.ports;
+  ports::Ports& ports = station.ports;
   bool opened = false;
   if (f.RotorPort.text().rfind("COM", 0) == 0 && f.RotorType.text() != "None" &&
       ports.RotorHandle == 0) {
-    radio::OpenRotorPort(station);
+    OpenRotorPort(station);
     opened = true;
   }
   const double az =
@@ -155,9 +155,8 @@ void UpdateRotorButton_Click(core::Station& station) {
   UpdateRotor(station, az, el);
   if (!opened) return;
   // A radio channel that shares the port object keeps it open.
-  if (station.DownlinkChannel.Handle != ports.RotorHandle &&
-      station.UplinkChannel.Handle != ports.RotorHandle)
-    radio::ClosePort(station, ports.RotorHandle);
+  if (!(station.radioUsesHandle && station.radioUsesHandle(ports.RotorHandle)))
+    ports::ClosePort(station, ports.RotorHandle);
   ports.RotorHandle = 0;
 }
 

@@ -16,11 +16,9 @@
 #include <optional>
 #include <string>
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::rotor {
+
+struct RotorContext;
 
 // Parallel-port base address of a rotor port text ("LPT1 (378)" -> 0x378), or 0.
 int ParallelBase(const std::string& rotorPort);
@@ -33,15 +31,15 @@ bool FlipDecision(float a0, float d, bool southStop);
 // step 0; nullopt when the quotient leaves the 16-bit range.
 std::optional<double> RoundToStep(double x, double step);
 // Applies the configured "Step (deg.):" to both angles; a refused angle stays as it is.
-void StepRoundAngles(core::Station& station, double& az, double& el);
+void StepRoundAngles(RotorContext& station, double& az, double& el);
 
 // At every satellite change: arm the flip decision (auto-flip) or clear flip mode.
-void ResetFlipDetection(core::Station& station);
+void ResetFlipDetection(RotorContext& station);
 // For every tracking reading written into Azimuth/Elevation.
-void TrackingAnglesToRotor(core::Station& station);
+void TrackingAnglesToRotor(RotorContext& station);
 // Prepares az/el (degrees) for the rotor and, when the gate is open, sends one command.
-void UpdateRotor(core::Station& station, double az, double el);
+void UpdateRotor(RotorContext& station, double az, double el);
 // "Update rotor": sends the displayed angles now, opening the rotor port for the moment.
-void UpdateRotorButton_Click(core::Station& station);
+void UpdateRotorButton_Click(RotorContext& station);
 
 }  // namespace vexo::rotor

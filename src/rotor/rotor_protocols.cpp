@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
+#include "ports/parallel_byte.h"
+#include "rotor/rotor_context.h"
 #include "rotor/rotor_io.h"
 
 namespace vexo::rotor {
@@ -31,12 +32,12 @@ void strobe(std::vector<PortWrite8>& w, int control, int data, int controlAfter)
   w.push_back({2, static_cast<std::uint8_t>(controlAfter)});
 }
 
-void logClamp(core::Station& station, const char* what, int raw, int sent) {
+void logClamp(RotorContext& station, const char* what, int raw, int sent) {
   station.log.event(std::string(what) + " count " + std::to_string(raw) +
                     " out of range, sent as " + std::to_string(sent) + ", ");
 }
 
-void writeSequence(core::Station& station, const ParallelSequence& seq, int base) {
+void writeSequence(RotorContext& station, const ParallelSequence& seq, int base) {
   for (const PortWrite8& w : seq.writes) WritePortByte(station, base + w.offset, w.value);
 }
 
@@ -95,12 +96,12 @@ ParallelSequence If100Sequence(double az, double el, bool az450) {
   return s;
 }
 
-void GS232RotorSetAzEl(core::Station& station, double az, double el, int handle) {
+void GS232RotorSetAzEl(RotorContext& station, double az, double el, int handle) {
   PortWrite(station, Gs232Command(az, el, station.frmRotor.Rotor450Deg.checked()), handle);
   TBRotorPaceDown(station, station.ports.RotorTimeout);
 }
 
-void EASYCOMMIRotorSetAzEl(core::Station& station, double az, double el, int handle) {
+void EASYCOMMIRotorSetAzEl(RotorContext& station, double az, double el, int handle) {
   const std::string cmd = EasycommCommand(az, el);
   for (char c : cmd) {
     PortWrite(station, std::string_view(&c, 1), handle);
@@ -109,7 +110,7 @@ void EASYCOMMIRotorSetAzEl(core::Station& station, double az, double el, int han
   TBRotorPaceDown(station, station.ports.RotorTimeout);
 }
 
-void FODRotorSetAzEl(core::Station& station, double az, double el, int baseAddress) {
+void FODRotorSetAzEl(RotorContext& station, double az, double el, int baseAddress) {
   const bool az450 = station.frmRotor.Rotor450Deg.checked();
   ParallelSequence seq = FodTrackSequence(az, el, az450);
   if (seq.azCount != seq.rawAzCount)
@@ -122,7 +123,7 @@ void FODRotorSetAzEl(core::Station& station, double az, double el, int baseAddre
   for (std::size_t i = 3; i < 6; ++i) WritePortByte(station, baseAddress + w[i].offset, w[i].value);
 }
 
-void IF100RotorSetAzEl(core::Station& station, double az, double el, int baseAddress) {
+void IF100RotorSetAzEl(RotorContext& station, double az, double el, int baseAddress) {
   ParallelSequence seq = If100Sequence(az, el, station.frmRotor.Rotor450Deg.checked());
   if (seq.azCount != seq.rawAzCount)
     logClamp(station, "IF-100 azimuth", seq.rawAzCount, seq.azCount);
@@ -131,17 +132,7 @@ void IF100RotorSetAzEl(core::Station& station, double az, double el, int baseAdd
   writeSequence(station, seq, baseAddress);
 }
 
-int WritePortByte(core::Station& station, int address, int value) {
-  if (address < 0 || address > 0xFFFF || value < 0 || value > 255) {
-    station.log.event("Parallel port write refused, address " + std::to_string(address) +
-                      " value " + std::to_string(value) + ", ");
-    return EINVAL;
-  }
-  return station.os.parallel.writeByte(static_cast<std::uint16_t>(address),
-                                       static_cast<std::uint8_t>(value));
-}
-
-void TBRotorPaceDown(core::Station& station, float DelaySecs) {
+void TBRotorPaceDown(RotorContext& station, float DelaySecs) {
   PauseFor(station, DelaySecs);
 }
 

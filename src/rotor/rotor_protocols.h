@@ -6,16 +6,12 @@
 // degrees). None of them reads a reply. The command builders are separate pure functions so
 // the exact bytes can be checked without a port.
 //
-// Also here: WritePortByte, the one routine that writes a parallel-port byte (rotor
-// interfaces, the accessory relay port, shut-down), and TBRotorPaceDown, the per-character
-// pause shared with the TrakBox dialogue.
+// Also here: TBRotorPaceDown, the per-character pause of the paced interfaces.
 //
 // Choices:
 // - A parallel-interface count above 255 (only possible for an IF-100 450-degree azimuth
 //   above about 405 degrees) is clamped to 255 and logged, so it never spills into the
 //   elevation byte of the interface word.
-// - WritePortByte refuses an address outside 0..65535 or a value outside 0..255 with a log
-//   line instead of truncating it: a truncated address could hit a different port.
 // - Pauses end when the clock reaches start + delay; they sleep, they do not poll.
 #pragma once
 
@@ -24,11 +20,9 @@
 #include <utility>
 #include <vector>
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::rotor {
+
+struct RotorContext;
 
 // Scale factors from degrees to the 8-bit counts of the parallel interfaces.
 inline constexpr double kAzCount360 = 0.70833;
@@ -63,13 +57,11 @@ ParallelSequence FodTrackSequence(double az, double el, bool az450);
 ParallelSequence If100Sequence(double az, double el, bool az450);
 
 // The station-level operations.
-void GS232RotorSetAzEl(core::Station& station, double az, double el, int handle);
-void EASYCOMMIRotorSetAzEl(core::Station& station, double az, double el, int handle);
-void FODRotorSetAzEl(core::Station& station, double az, double el, int baseAddress);
-void IF100RotorSetAzEl(core::Station& station, double az, double el, int baseAddress);
-// Writes `value` to I/O `address`; 0 or an error number.
-int WritePortByte(core::Station& station, int address, int value);
+void GS232RotorSetAzEl(RotorContext& station, double az, double el, int handle);
+void EASYCOMMIRotorSetAzEl(RotorContext& station, double az, double el, int handle);
+void FODRotorSetAzEl(RotorContext& station, double az, double el, int baseAddress);
+void IF100RotorSetAzEl(RotorContext& station, double az, double el, int baseAddress);
 // Returns once more than `DelaySecs` seconds have passed.
-void TBRotorPaceDown(core::Station& station, float DelaySecs);
+void TBRotorPaceDown(RotorContext& station, float DelaySecs);
 
 }  // namespace vexo::rotor

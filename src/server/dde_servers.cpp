@@ -1,16 +1,14 @@
 #include "server/dde_servers.h"
 
-#include "core/station.h"
 #include "core/text_helpers.h"
-#include "radio/frequency_update.h"
-#include "rotor/rotor_positioning.h"
+#include "server/server_context.h"
 
 namespace vexo::server {
 
 namespace {
 
-bool serving(const core::Station& st) {
-  return st.frmDdelink.DDEFormat.text() == "SatPC32";
+bool serving(const ServerContext& st) {
+  return st.DDEFormat.text() == "SatPC32";
 }
 
 bool startsWithDigit(const std::string& s) {
@@ -34,13 +32,13 @@ std::string afterTag(const std::string& command, const char* tag) {
   return core::Firststring(std::string_view(command).substr(pos + 2));
 }
 
-void noLink(core::Station& st) {
+void noLink(ServerContext& st) {
   st.frmMain.Satellite.setForeColour(core::kGrey);
   st.frmMain.Satellite.setText("No DDE Link");
 }
 
-void trackedBy(core::Station& st) {
-  st.frmMain.Satellite.setText("Tracked by " + st.frmDdelink.DDEFormat.text());
+void trackedBy(ServerContext& st) {
+  st.frmMain.Satellite.setText("Tracked by " + st.DDEFormat.text());
 }
 
 bool publishable(const core::Control& c) {
@@ -48,7 +46,7 @@ bool publishable(const core::Control& c) {
   return c.kind() == K::TextBox || c.kind() == K::Label || c.kind() == K::ComboBox;
 }
 
-void publishAll(core::Station& st) {
+void publishAll(ServerContext& st) {
   for (const auto& c : st.frmMain.controls())
     if (publishable(*c)) st.servers.service->publish(kFieldsTopic, c->name(), c->text());
 }
@@ -59,7 +57,7 @@ Servers::~Servers() {
   if (published) published->unsubscribe(subscription);
 }
 
-void StartServers(core::Station& st) {
+void StartServers(ServerContext& st) {
   Servers& s = st.servers;
   int error = platform::kDdeOk;
   s.service = st.os.dde.registerService(kServiceName, error);
@@ -71,7 +69,7 @@ void StartServers(core::Station& st) {
   publishAll(st);
 }
 
-void StopOffering(core::Station& st) {
+void StopOffering(ServerContext& st) {
   Servers& s = st.servers;
   if (!s.service) return;
   s.service->withdrawTopic(kCommandTopic);
@@ -79,7 +77,7 @@ void StopOffering(core::Station& st) {
   s.service.reset();
 }
 
-void Wire(core::Station& st) {
+void Wire(ServerContext& st) {
   Servers& s = st.servers;
   if (s.published) return;
   s.published = &st.frmMain;
@@ -89,7 +87,7 @@ void Wire(core::Station& st) {
   });
 }
 
-void Form1Execute(core::Station& st, const std::string& command) {
+void Form1Execute(ServerContext& st, const std::string& command) {
   if (st.ended()) return;  // a command queued behind the end of the program
   bool both = command == "ClientOn" || command == "Close";
   bool rotor = startsWithDigit(command);
@@ -104,7 +102,7 @@ void Form1Execute(core::Station& st, const std::string& command) {
   }
 }
 
-void RotorExecute(core::Station& st, const std::string& command) {
+void RotorExecute(ServerContext& st, const std::string& command) {
   if (!serving(st)) return;
   core::FrmMain& w = st.frmMain;
   if (command == "ClientOn") trackedBy(st);
@@ -115,14 +113,13 @@ void RotorExecute(core::Station& st, const std::string& command) {
     if (w.RotorAuto.checked()) {
       double az = st.Cdbl2(w.Azimuth.text());
       double el = st.Cdbl2(w.Elevation.text());
-      rotor::StepRoundAngles(st, az, el);
-      rotor::UpdateRotor(st, az, el);
+      if (st.rotorTo) st.rotorTo(az, el);
     }
   }
   st.servers.frmRotddesvr.Label1.setText(command);
 }
 
-void CatExecute(core::Station& st, const std::string& command) {
+void CatExecute(ServerContext& st, const std::string& command) {
   if (!serving(st)) return;
   core::FrmMain& w = st.frmMain;
   if (command == "Close") noLink(st);
@@ -136,8 +133,7 @@ void CatExecute(core::Station& st, const std::string& command) {
       w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(*up) * 0.001));
     if (w.Satellite.text() == "No DDE Link") trackedBy(st);
     if (!st.ended()) {
-      radio::UpdateDownlink(st);
-      radio::UpdateUplink(st);
+      if (st.retuneRadios) st.retuneRadios();
     }
   }
   st.servers.frmCatddesvr.Label1.setText(command);

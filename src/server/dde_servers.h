@@ -33,11 +33,9 @@
 #include "core/window_model.h"
 #include "platform/dde.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::server {
+
+struct ServerContext;
 
 inline constexpr const char* kServiceName = "vexodde";
 inline constexpr const char* kCommandTopic = "Form1";
@@ -77,15 +75,15 @@ struct Servers {
 
 // Registers "vexodde" and offers "Form1" and "VexoDDE". A name already served by another
 // running station, or a transport that cannot serve, leaves the station without endpoints.
-void StartServers(core::Station& st);
+void StartServers(ServerContext& st);
 // Offers nothing any more (shut-down).
-void StopOffering(core::Station& st);
+void StopOffering(ServerContext& st);
 // Republishes the main window's changed texts while the fields are offered.
-void Wire(core::Station& st);
+void Wire(ServerContext& st);
 
 // The "Form1" dispatcher and the two endpoints.
-void Form1Execute(core::Station& st, const std::string& command);
-void RotorExecute(core::Station& st, const std::string& command);
-void CatExecute(core::Station& st, const std::string& command);
+void Form1Execute(ServerContext& st, const std::string& command);
+void RotorExecute(ServerContext& st, const std::string& command);
+void CatExecute(ServerContext& st, const std::string& command);
 
 }  // namespace vexo::server

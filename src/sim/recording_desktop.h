@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/posix/help_files.h"
 
 namespace vexo::sim {
 
@@ -22,6 +23,7 @@ class RecordingDesktop : public platform::Desktop {
     opened.push_back(path);
     return 0;
   }
+  int openHelpFile(const std::string& name) override { return openDocument(posix::HelpFile(name)); }
 };
 
 }  // namespace vexo::sim

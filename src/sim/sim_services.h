@@ -2,7 +2,7 @@
 //
 // Virtual clock and loop, in-memory settings, simulated serial and parallel ports, an
 // in-process link transport and a recording desktop, bundled so a test writes
-//   sim::SimServices sim; core::Station station(sim.services(), tempDir);
+//   sim::SimServices sim; station::Station station(sim.services(), tempDir);
 // and then drives the station on virtual time with sim.loop.runFor(seconds).
 #pragma once
 

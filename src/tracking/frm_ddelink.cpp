@@ -1,6 +1,6 @@
 #include "tracking/frm_ddelink.h"
 
-#include "core/station.h"
+#include "tracking/tracking_context.h"
 #include "tracking/tracking_formats.h"
 #include "tracking/tracking_link.h"
 
@@ -46,7 +46,7 @@ FrmDdelink::FrmDdelink()
 
 namespace vexo::tracking {
 
-void FrmDdelink_Load(core::Station& st) {
+void FrmDdelink_Load(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   d.DDEFormat.clearItems();
   for (std::string_view name : ListedFormats()) d.DDEFormat.addItem(std::string(name));
@@ -54,7 +54,7 @@ void FrmDdelink_Load(core::Station& st) {
   d.CheckLog.setEnabled(false);
 }
 
-void DDEFormat_Change(core::Station& st) {
+void DDEFormat_Change(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   const TrackingFormatInfo* f = FindTrackingFormat(d.DDEFormat.text());
   if (!f || !f->listed || !f->hasDefaults) return;
@@ -65,7 +65,7 @@ void DDEFormat_Change(core::Station& st) {
   d.Command3.setEnabled(f->name == "Nova");
 }
 
-void Command1_Click(core::Station& st) {
+void Command1_Click(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   const char* config = "Config";
   st.store.write(config, "Dde_source", d.SourceApplication.text());

@@ -12,11 +12,9 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::tracking {
+
+struct TrackingContext;
 
 class FrmDdelink : public core::Window {
  public:
@@ -35,8 +33,8 @@ class FrmDdelink : public core::Window {
 
 // A format chosen or typed: its defaults into the four link fields and "Satellite Data"
 // enabled only for "Nova"; "None" and unlisted texts change nothing.
-void DDEFormat_Change(core::Station& st);
+void DDEFormat_Change(TrackingContext& st);
 // "Save".
-void Command1_Click(core::Station& st);
+void Command1_Click(TrackingContext& st);
 
 }  // namespace vexo::tracking

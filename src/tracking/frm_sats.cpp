@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "core/settings_store.h"
-#include "core/station.h"
 #include "core/text_helpers.h"
+#include "tracking/tracking_context.h"
 
 namespace vexo::tracking {
 
@@ -30,7 +30,7 @@ std::string comparable(const std::string& name) {
   return s;
 }
 
-void fillIndexList(core::Station& st) {
+void fillIndexList(TrackingContext& st) {
   core::Control& list = st.frmSats.SatIndex;
   int n = st.store.satelliteCount();
   list.clearItems();
@@ -42,7 +42,7 @@ void setBox(core::Control& box, const std::string& stored) {
 }
 
 // The entry number a Save may write: 1..N+1, digits only.
-int saveableIndex(core::Station& st, const std::string& text) {
+int saveableIndex(TrackingContext& st, const std::string& text) {
   if (text.empty() || text.size() > 6 ||
       !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
     return 0;
@@ -83,7 +83,7 @@ FrmSats::FrmSats()
   SatClose.onClick = [this] { hide(); };
 }
 
-void FrmSats_Load(core::Station& st) {
+void FrmSats_Load(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   w.loaded = true;
   fillIndexList(st);
@@ -96,11 +96,11 @@ void FrmSats_Load(core::Station& st) {
   SatSatEnabled_Click(st);
 }
 
-void EnsureSatsLoaded(core::Station& st) {
+void EnsureSatsLoaded(TrackingContext& st) {
   if (!st.frmSats.loaded) FrmSats_Load(st);
 }
 
-void SatIndex_Change(core::Station& st) {
+void SatIndex_Change(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   // An empty selection loads the defaults.
   std::string n = trimLeft(w.SatIndex.text());
@@ -119,7 +119,7 @@ void SatIndex_Change(core::Station& st) {
   SatSatEnabled_Click(st);
 }
 
-void SatSatEnabled_Click(core::Station& st) {
+void SatSatEnabled_Click(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   if (w.SatIndex.text().empty() && w.SatSatEnabled.checked()) {
     w.SatSatEnabled.setValue(0);  // runs this rule again
@@ -132,7 +132,7 @@ void SatSatEnabled_Click(core::Station& st) {
   for (const char* label : kLabels) w.at(label).setEnabled(on);
 }
 
-void SatSave_Click(core::Station& st) {
+void SatSave_Click(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   int n = saveableIndex(st, w.SatIndex.text());
   if (n == 0) return;
@@ -152,7 +152,7 @@ void SatSave_Click(core::Station& st) {
   SatIndex_Change(st);
 }
 
-void SatDeleteLast_Click(core::Station& st) {
+void SatDeleteLast_Click(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   int n = st.store.satelliteCount();
   fillIndexList(st);
@@ -162,7 +162,7 @@ void SatDeleteLast_Click(core::Station& st) {
   SatIndex_Change(st);
 }
 
-void WireSats(core::Station& st) {
+void WireSats(TrackingContext& st) {
   FrmSats& w = st.frmSats;
   w.SatIndex.onChange = [&st] { SatIndex_Change(st); };
   w.SatIndex.onClick = [&st] { SatIndex_Change(st); };
@@ -177,7 +177,7 @@ void WireSats(core::Station& st) {
   w.SatDeleteLast.onClick = [&st] { SatDeleteLast_Click(st); };
 }
 
-void LookUpSatellite(core::Station& st, const std::string& satellite) {
+void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
   EnsureSatsLoaded(st);
   FrmSats& sats = st.frmSats;
   core::FrmMain& w = st.frmMain;

@@ -19,11 +19,9 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::tracking {
+
+struct TrackingContext;
 
 class FrmSats : public core::Window {
  public:
@@ -44,23 +42,23 @@ class FrmSats : public core::Window {
 };
 
 // Window load: index list 1..N+1, empty fields, tracking boxes clear, all disabled.
-void FrmSats_Load(core::Station& st);
+void FrmSats_Load(TrackingContext& st);
 // Loads the window once (first use).
-void EnsureSatsLoaded(core::Station& st);
+void EnsureSatsLoaded(TrackingContext& st);
 // An entry selected or typed: loads Sat<n> into the fields.
-void SatIndex_Change(core::Station& st);
+void SatIndex_Change(TrackingContext& st);
 // The enabling rule: no entry selected clears "Enable this Satellite"; the fields, the
 // tracking boxes and their labels are enabled exactly when it is set.
-void SatSatEnabled_Click(core::Station& st);
-void SatSave_Click(core::Station& st);
-void SatDeleteLast_Click(core::Station& st);
+void SatSatEnabled_Click(TrackingContext& st);
+void SatSave_Click(TrackingContext& st);
+void SatDeleteLast_Click(TrackingContext& st);
 // Sets the handlers of the window's controls.
-void WireSats(core::Station& st);
+void WireSats(TrackingContext& st);
 
 // The satellite table lookup of a satellite change: every enabled entry whose name (leading
 // blanks removed, capitals) equals `satellite` (treated the same way) is selected in turn,
 // and copies its frequencies (as NumberText), modes and tracking choice into the main
 // window; the last match stands. No match leaves no entry selected.
-void LookUpSatellite(core::Station& st, const std::string& satellite);
+void LookUpSatellite(TrackingContext& st, const std::string& satellite);
 
 }  // namespace vexo::tracking

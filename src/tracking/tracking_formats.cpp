@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
+#include "tracking/tracking_context.h"
 #include "tracking/tracking_link.h"
 
 namespace vexo::tracking {
@@ -43,12 +43,12 @@ std::optional<std::string> wordAfter(const std::string& text, std::string_view t
 }
 
 // Writes `Satellite` with its colour first (the change handler runs inside the write).
-void showSatellite(core::Station& st, const std::string& name, core::Colour colour) {
+void showSatellite(TrackingContext& st, const std::string& name, core::Colour colour) {
   st.frmMain.Satellite.setForeColour(colour);
   st.frmMain.Satellite.setText(name);
 }
 
-std::string hzToMHzText(core::Station& st, const std::string& word) {
+std::string hzToMHzText(TrackingContext& st, const std::string& word) {
   return core::NumberText(st.Cdbl2(word) * 1e-6);
 }
 
@@ -68,7 +68,7 @@ bool IsLinkFormat(std::string_view name) {
   return name != "None" && FindTrackingFormat(name);
 }
 
-void ParseTrackingText(core::Station& st, const std::string& text) {
+void ParseTrackingText(TrackingContext& st, const std::string& text) {
   const TrackingFormatInfo* f = FindTrackingFormat(st.frmDdelink.DDEFormat.text());
   switch (f ? f->rules : R::None) {
     case R::Tagged:
@@ -88,7 +88,7 @@ void ParseTrackingText(core::Station& st, const std::string& text) {
   }
 }
 
-void ParseTagged(core::Station& st, const std::string& text) {
+void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   if (auto v = wordAfter(text, "UP", 2)) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
   if (auto v = wordAfter(text, "DN", 2)) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
@@ -99,7 +99,7 @@ void ParseTagged(core::Station& st, const std::string& text) {
   if (auto v = wordAfter(text, "SN", 2)) showSatellite(st, *v, core::kBlue);
 }
 
-void ParseStation(core::Station& st, const std::string& text) {
+void ParseStation(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   std::size_t bar = text.find('|');
   if (bar != std::string::npos && w.RotorAuto.checked()) {
@@ -110,7 +110,7 @@ void ParseStation(core::Station& st, const std::string& text) {
   w.Satellite.setText("Station");
 }
 
-void ParseWinorbit(core::Station& st) {
+void ParseWinorbit(TrackingContext& st) {
   core::FrmMain& w = st.frmMain;
   std::string v;
   // A failed request ends the poll here; the link item goes back to where a complete poll
@@ -144,7 +144,7 @@ void ParseWinorbit(core::Station& st) {
   showSatellite(st, v, core::kBlue);
 }
 
-void ParseNova(core::Station& st, const std::string& text) {
+void ParseNova(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   std::string above;
   if (auto v = wordAfter(text, "AH:", 3)) {

@@ -34,11 +34,9 @@
 #include <string>
 #include <string_view>
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::tracking {
+
+struct TrackingContext;
 
 enum class ParseRules { None, Tagged, Station, Winorbit, Nova };
 
@@ -60,13 +58,13 @@ const TrackingFormatInfo* FindTrackingFormat(std::string_view name);
 bool IsLinkFormat(std::string_view name);
 
 // Applies the parse rules of the live format to one received text.
-void ParseTrackingText(core::Station& st, const std::string& text);
+void ParseTrackingText(TrackingContext& st, const std::string& text);
 
 // The individual parsers (exposed for tests).
-void ParseTagged(core::Station& st, const std::string& text);
-void ParseStation(core::Station& st, const std::string& text);
-void ParseWinorbit(core::Station& st);
-void ParseNova(core::Station& st, const std::string& text);
+void ParseTagged(TrackingContext& st, const std::string& text);
+void ParseStation(TrackingContext& st, const std::string& text);
+void ParseWinorbit(TrackingContext& st);
+void ParseNova(TrackingContext& st, const std::string& text);
 
 // Speed of light used by the range-rate Doppler shift, km/s.
 inline constexpr double kSpeedOfLightKmS = 299792.458;

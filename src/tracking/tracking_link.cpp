@@ -1,9 +1,8 @@
 #include "tracking/tracking_link.h"
 
-#include "core/station.h"
 #include "core/text_helpers.h"
-#include "rotor/rotor_positioning.h"
 #include "tracking/frm_sats.h"
+#include "tracking/tracking_context.h"
 #include "tracking/tracking_formats.h"
 
 namespace vexo::tracking {
@@ -18,7 +17,7 @@ void dropConversation(TrackingLink& link) {
   link.openTopic.clear();
 }
 
-void showNoLink(core::Station& st) {
+void showNoLink(TrackingContext& st) {
   st.frmMain.Satellite.setForeColour(core::kGrey);
   st.frmMain.Satellite.setText("No DDE Link");
 }
@@ -37,7 +36,7 @@ class PollScope {
 
 }  // namespace
 
-void StartUpLink(core::Station& st) {
+void StartUpLink(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   // The format first: choosing it fills its defaults, which the stored fields then replace.
   d.DDEFormat.setText(st.store.read(kConfig, "Dde_format", ""));
@@ -68,12 +67,12 @@ void StartUpLink(core::Station& st) {
   st.frmMain.Satellite.setText("");
 }
 
-void CloseLink(core::Station& st) {
+void CloseLink(TrackingContext& st) {
   dropConversation(st.link);
   st.link.LinkTopic.clear();
 }
 
-void SetPollInterval(core::Station& st, double seconds) {
+void SetPollInterval(TrackingContext& st, double seconds) {
   core::Timer& timer = st.frmMain.DDEPollTimer;
   if (seconds == 0) {
     timer.setEnabled(false);
@@ -87,7 +86,7 @@ void SetPollInterval(core::Station& st, double seconds) {
   timer.setEnabled(true);
 }
 
-void SetUpLink(core::Station& st) {
+void SetUpLink(TrackingContext& st) {
   const FrmDdelink& d = st.frmDdelink;
   TrackingLink& link = st.link;
   SetPollInterval(st, st.Cdbl2(d.Interval.text()));
@@ -97,7 +96,7 @@ void SetUpLink(core::Station& st) {
   DDE_Test(st);
 }
 
-bool DDE_Test(core::Station& st) {
+bool DDE_Test(TrackingContext& st) {
   TrackingLink& link = st.link;
   const bool manual = st.frmMain.DDEPollTimer.enabled();
   const LinkMode wanted = manual ? LinkMode::Manual : LinkMode::Notify;
@@ -123,7 +122,7 @@ bool DDE_Test(core::Station& st) {
   return true;
 }
 
-int RequestLinkItem(core::Station& st, const std::string& item, std::string& text) {
+int RequestLinkItem(TrackingContext& st, const std::string& item, std::string& text) {
   TrackingLink& link = st.link;
   link.LinkItem = item;
   if (!link.conversation) return platform::kDdeNotOpen;
@@ -138,14 +137,14 @@ int RequestLinkItem(core::Station& st, const std::string& item, std::string& tex
   return error;
 }
 
-int PokeLinkItem(core::Station& st, const std::string& text) {
+int PokeLinkItem(TrackingContext& st, const std::string& text) {
   st.frmMain.DDELabel.setText(text);
   TrackingLink& link = st.link;
   if (!link.conversation) return platform::kDdeNotOpen;
   return link.conversation->poke(link.LinkItem, text);
 }
 
-void DDEPollTimer_Timer(core::Station& st) {
+void DDEPollTimer_Timer(TrackingContext& st) {
   TrackingLink& link = st.link;
   if (st.ended() || link.polling) return;
   PollScope scope(link.polling);
@@ -171,15 +170,15 @@ void DDEPollTimer_Timer(core::Station& st) {
   }
   ParseTrackingText(st, text);
   if (st.ended()) return;  // a single pass ended inside the satellite change
-  if (!st.frmRotor.RotorType.text().empty()) rotor::TrackingAnglesToRotor(st);
+  if (st.anglesToRotor) st.anglesToRotor();
 }
 
-void LinkNotified(core::Station& st) {
+void LinkNotified(TrackingContext& st) {
   if (st.frmMain.DDEPollTimer.enabled()) return;
   DDEPollTimer_Timer(st);
 }
 
-void Wire(core::Station& st) {
+void Wire(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   d.DDEFormat.onChange = [&st] { DDEFormat_Change(st); };
   d.DDEFormat.onClick = [&st] { DDEFormat_Change(st); };

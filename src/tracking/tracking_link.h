@@ -31,11 +31,9 @@
 
 #include "platform/dde.h"
 
-namespace vexo::core {
-class Station;
-}
-
 namespace vexo::tracking {
+
+struct TrackingContext;
 
 enum class LinkMode { None = 0, Automatic = 1, Manual = 2, Notify = 3 };
 
@@ -51,36 +49,36 @@ struct TrackingLink {
 };
 
 // The link window's load: the format list, "Log Events" disabled and clear.
-void FrmDdelink_Load(core::Station& st);
+void FrmDdelink_Load(TrackingContext& st);
 // Start-up: the link window's fields from the store, the format, "Satellite Data", and
 // the link configured (first update in notify mode, "TUNE ON" for "Nova", `Satellite`
 // empty), or "No DDE Link" for an unknown format.
-void StartUpLink(core::Station& st);
+void StartUpLink(TrackingContext& st);
 // Shut-down: link mode none, link topic empty, the conversation closed.
-void CloseLink(core::Station& st);
+void CloseLink(TrackingContext& st);
 // Sets the handlers of the link window, the satellite window and `DDEPollTimer`.
-void Wire(core::Station& st);
+void Wire(TrackingContext& st);
 
 // Link set-up from the link window's fields: poll timer from the interval, link topic and
 // item, DDE_Test. Used by start-up and the link window's Save.
-void SetUpLink(core::Station& st);
+void SetUpLink(TrackingContext& st);
 // Sets the poll timer from an interval in seconds: enabled with interval x 1000 ms (halves
 // to even) when not 0, disabled when 0. The timer takes 1..65535 ms: a longer interval
 // runs at 65535 ms, a positive one under half a millisecond at 1 ms; a negative interval
 // leaves the timer's previous interval in place.
-void SetPollInterval(core::Station& st, double seconds);
+void SetPollInterval(TrackingContext& st, double seconds);
 // (Re)establishes the link in the mode matching the poll timer: manual when enabled,
 // notify when disabled. True when the link mode could be set.
-bool DDE_Test(core::Station& st);
+bool DDE_Test(TrackingContext& st);
 // One complete poll cycle (the `DDEPollTimer` tick handler).
-void DDEPollTimer_Timer(core::Station& st);
+void DDEPollTimer_Timer(TrackingContext& st);
 // The tracking program notified a change: polls only while the poll timer is disabled.
-void LinkNotified(core::Station& st);
+void LinkNotified(TrackingContext& st);
 
 // Sets the link item to `item` and requests it; a broken conversation is re-established
 // once. Returns a DdeError number.
-int RequestLinkItem(core::Station& st, const std::string& item, std::string& text);
+int RequestLinkItem(TrackingContext& st, const std::string& item, std::string& text);
 // Puts `text` into `DDELabel`'s caption and pokes it as the value of the link item.
-int PokeLinkItem(core::Station& st, const std::string& text);
+int PokeLinkItem(TrackingContext& st, const std::string& text);
 
 }  // namespace vexo::tracking

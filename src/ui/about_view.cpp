@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/message_view.h"
 #include "ui/qt_text.h"
@@ -16,7 +16,7 @@ namespace vexo::ui {
 
 AboutView::AboutView(EngineHost& host, QWidget* mainWindow)
     : QDialog(mainWindow),
-      bridge_(host, [](core::Station& s) -> core::Window& { return s.frmAbout1; }),
+      bridge_(host, [](station::Station& s) -> core::Window& { return s.frmAbout1; }),
       binder_(bridge_, PrimaryScreenDpi()) {
   setObjectName(QStringLiteral("frmAbout1"));
   setModal(false);

@@ -1,6 +1,6 @@
 #include "ui/engine_host.h"
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vexo::ui {
 

@@ -20,7 +20,7 @@
 
 #include "platform/event_loop.h"
 
-namespace vexo::core {
+namespace vexo::station {
 class Station;
 }
 
@@ -30,9 +30,9 @@ class EngineHost : public QObject {
   Q_OBJECT
 
  public:
-  using StationFactory = std::function<std::unique_ptr<core::Station>()>;
-  using StartRoutine = std::function<void(core::Station&)>;
-  using Task = std::function<void(core::Station&)>;
+  using StationFactory = std::function<std::unique_ptr<station::Station>()>;
+  using StartRoutine = std::function<void(station::Station&)>;
+  using Task = std::function<void(station::Station&)>;
 
   // `loop` is the engine's loop (served on the engine thread); `make` builds the Station and
   // `startUp` runs once on it before the loop is served. Both run on the engine thread.
@@ -61,7 +61,7 @@ class EngineHost : public QObject {
   platform::EventLoop& loop_;
   StationFactory make_;
   StartRoutine startUp_;
-  std::unique_ptr<core::Station> station_;  // engine thread only
+  std::unique_ptr<station::Station> station_;  // engine thread only
   std::thread thread_;
   std::atomic<bool> finished_{false};
 };

@@ -13,7 +13,7 @@
 #include <QScreen>
 
 #include "core/frm_main.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/key_codes.h"
 #include "ui/twips.h"
@@ -37,7 +37,7 @@ MainWindowView::MainWindowView(EngineHost& host, QWidget* parent)
     : QMainWindow(parent),
       host_(host),
       dpi_(PrimaryScreenDpi()),
-      bridge_(host, [](core::Station& s) -> core::Window& { return s.frmMain; }),
+      bridge_(host, [](station::Station& s) -> core::Window& { return s.frmMain; }),
       binder_(bridge_, dpi_) {
   setObjectName(QStringLiteral("frmMain"));
   build();
@@ -192,7 +192,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 void MainWindowView::closeEvent(QCloseEvent* event) {
   // The engine decides: shut-down runs there and then ends the application.
   event->ignore();
-  host_.post([](core::Station& s) {
+  host_.post([](station::Station& s) {
     if (s.frmMain.onClose) s.frmMain.onClose();
   });
 }
@@ -215,7 +215,7 @@ void MainWindowView::previewKey(QObject* watched, QEvent* event) {
   int code = VirtualKeyCode(key->key(), key->modifiers());
   if (code == 0) return;
   int shift = ShiftState(key->modifiers());
-  host_.post([code, shift](core::Station& s) { s.frmMain.keyDown(code, shift); });
+  host_.post([code, shift](station::Station& s) { s.frmMain.keyDown(code, shift); });
   moveFocusFor(code, shift);
 }
 

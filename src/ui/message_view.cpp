@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/qt_text.h"
 
@@ -29,7 +29,7 @@ void FollowVisible(QDialog& dialog, bool visible) {
 
 MessageView::MessageView(EngineHost& host, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      bridge_(host, [](core::Station& s) -> core::Window& { return s.frmMessage; }),
+      bridge_(host, [](station::Station& s) -> core::Window& { return s.frmMessage; }),
       binder_(bridge_, PrimaryScreenDpi()) {
   setObjectName(QStringLiteral("frmMessage"));
   setModal(false);

@@ -1,5 +1,7 @@
 #include "ui/qt_desktop.h"
 
+#include "platform/posix/help_files.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QScreen>
@@ -36,6 +38,10 @@ void QtDesktop::measure() {
 void QtDesktop::beep() {
   QMetaObject::invokeMethod(
       this, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+int QtDesktop::openHelpFile(const std::string& name) {
+  return openDocument(posix::HelpFile(name));
 }
 
 int QtDesktop::openDocument(const std::string& path) {

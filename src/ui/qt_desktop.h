@@ -28,6 +28,7 @@ class QtDesktop : public QObject, public platform::Desktop {
   int screenHeightTwips() const override { return heightTwips_.load(); }
   void beep() override;
   int openDocument(const std::string& path) override;
+  int openHelpFile(const std::string& name) override;
 
  private:
   void measure();

@@ -1,6 +1,6 @@
 #include "ui/settings_layout.h"
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vexo::ui {
 
@@ -27,7 +27,7 @@ SettingsLayout linkWindow() {
   decimal.maxLength = 1;  // a one-character field: the separator
   return SettingsLayout{
       .window = "frmDdelink",
-      .select = [](core::Station& s) -> core::Window& { return s.frmDdelink; },
+      .select = [](station::Station& s) -> core::Window& { return s.frmDdelink; },
       .columns = {{FieldGroup{
           .rows = {field("DDEFormat", K::List, "LabelDDEFormat"),
                    field("SourceApplication", K::Text, "LabelSourceApplication"),
@@ -42,7 +42,7 @@ SettingsLayout linkWindow() {
 SettingsLayout satelliteWindow() {
   return SettingsLayout{
       .window = "frmSats",
-      .select = [](core::Station& s) -> core::Window& { return s.frmSats; },
+      .select = [](station::Station& s) -> core::Window& { return s.frmSats; },
       .columns = {{FieldGroup{.rows = {field("SatIndex", K::List, "LabelSatIndex", 6),
                                        alone("SatSatEnabled", K::Check),
                                        field("SatName", K::Text, "LabelSatName"),
@@ -78,7 +78,7 @@ SettingsLayout rotorWindow() {
                              alone("CheckLog", K::Check)}};
   return SettingsLayout{
       .window = "frmRotor",
-      .select = [](core::Station& s) -> core::Window& { return s.frmRotor; },
+      .select = [](station::Station& s) -> core::Window& { return s.frmRotor; },
       .columns = {{general}, {offset, park, delays}},
       .buttons = {"Save", "Finish"},
       .closeButton = "Finish",
@@ -111,7 +111,7 @@ SettingsLayout radioWindow() {
   FieldGroup logs{.rows = {alone("CheckLog", K::Check), alone("CheckLogCom", K::Check)}};
   return SettingsLayout{
       .window = "frmRadio",
-      .select = [](core::Station& s) -> core::Window& { return s.frmRadio; },
+      .select = [](station::Station& s) -> core::Window& { return s.frmRadio; },
       .columns = {{profile}, {converters, filters, logs}},
       .buttons = {"RadioSave", "RadioDelete", "RadioAutoSelConfig", "RadioFinish"},
       .closeButton = "RadioFinish",
@@ -133,14 +133,14 @@ SettingsLayout autoSelectionWindow() {
                            alone("AutoSelAccPortTest", K::Button)}};
   return SettingsLayout{
       .window = "frmAutoSel",
-      .select = [](core::Station& s) -> core::Window& { return s.frmAutoSel; },
+      .select = [](station::Station& s) -> core::Window& { return s.frmAutoSel; },
       .columns = {{conditions, enable, port}},
       .buttons = {"AutoSelReset", "AutoSelSave", "AutoSelFinish"},
       .closeButton = "AutoSelFinish",
   };
 }
 
-SettingsLayout endpointWindow(const char* name, core::Window& (*select)(core::Station&)) {
+SettingsLayout endpointWindow(const char* name, core::Window& (*select)(station::Station&)) {
   return SettingsLayout{
       .window = name,
       .select = select,
@@ -154,9 +154,9 @@ std::vector<SettingsLayout> allLayouts() {
   std::vector<SettingsLayout> all{linkWindow(), satelliteWindow(), rotorWindow(), radioWindow(),
                                   autoSelectionWindow()};
   all.push_back(endpointWindow(
-      "frmRotddesvr", [](core::Station& s) -> core::Window& { return s.servers.frmRotddesvr; }));
+      "frmRotddesvr", [](station::Station& s) -> core::Window& { return s.servers.frmRotddesvr; }));
   all.push_back(endpointWindow(
-      "frmCatddesvr", [](core::Station& s) -> core::Window& { return s.servers.frmCatddesvr; }));
+      "frmCatddesvr", [](station::Station& s) -> core::Window& { return s.servers.frmCatddesvr; }));
   return all;
 }
 

@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
-namespace vexo::core {
+namespace vexo::station {
 class Station;
+}
+namespace vexo::core {
 class Window;
 }  // namespace vexo::core
 
@@ -50,7 +52,7 @@ struct FieldGroup {
 
 struct SettingsLayout {
   const char* window = nullptr;  // the model window's name, also the view's objectName
-  core::Window& (*select)(core::Station&) = nullptr;
+  core::Window& (*select)(station::Station&) = nullptr;
   std::vector<std::vector<FieldGroup>> columns;  // left to right, groups top to bottom
   std::vector<const char*> buttons;              // bottom row, left to right
   // The button whose click the close box and Escape stand for; none: they hide the window.

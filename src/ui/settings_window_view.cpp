@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/qt_text.h"
 

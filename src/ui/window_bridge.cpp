@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 
 namespace vexo::ui {
@@ -47,14 +47,14 @@ WindowBridge::~WindowBridge() {
   // the model from copying states nobody reads.
   if (int token = relay_->token.load()) {
     Selector select = select_;
-    host_.post([select, token](core::Station& s) { select(s).unsubscribe(token); });
+    host_.post([select, token](station::Station& s) { select(s).unsubscribe(token); });
   }
 }
 
 void WindowBridge::attach() {
   std::shared_ptr<Relay> relay = relay_;
   Selector select = select_;
-  host_.post([relay, select](core::Station& s) {
+  host_.post([relay, select](station::Station& s) {
     core::Window& w = select(s);
     core::Window* window = &w;
     relay->token = w.subscribe([relay, window](const core::Control* c, core::Prop) {
@@ -83,7 +83,7 @@ void WindowBridge::act(const std::string& name, std::function<void(core::Control
   ++inFlight_[name];
   std::shared_ptr<Relay> relay = relay_;
   Selector select = select_;
-  host_.post([relay, select, name, action = std::move(action)](core::Station& s) {
+  host_.post([relay, select, name, action = std::move(action)](station::Station& s) {
     core::Control* c = select(s).find(name);
     if (!c) {
       relay->deliver([name](WindowBridge& b) { b.receiveAck(name, nullptr); });
@@ -96,7 +96,7 @@ void WindowBridge::act(const std::string& name, std::function<void(core::Control
 
 void WindowBridge::actOnWindow(std::function<void(core::Window&)> action) {
   Selector select = select_;
-  host_.post([select, action = std::move(action)](core::Station& s) { action(select(s)); });
+  host_.post([select, action = std::move(action)](station::Station& s) { action(select(s)); });
 }
 
 void WindowBridge::receiveControl(const std::string& name, const core::ControlState& state) {

@@ -24,7 +24,7 @@
 
 #include "core/window_model.h"
 
-namespace vexo::core {
+namespace vexo::station {
 class Station;
 }
 
@@ -43,7 +43,7 @@ class WindowBridge : public QObject {
   Q_OBJECT
 
  public:
-  using Selector = std::function<core::Window&(core::Station&)>;
+  using Selector = std::function<core::Window&(station::Station&)>;
 
   WindowBridge(EngineHost& host, Selector select, QObject* parent = nullptr);
   ~WindowBridge() override;

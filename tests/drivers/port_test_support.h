@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
 #include "drivers/driver_conventions.h"
 #include "sim/device_sim.h"
 #include "sim/sim_services.h"
+#include "station/station.h"
 
 namespace vexo::testing {
 
@@ -119,7 +119,7 @@ class PortStationTest : public ::testing::Test {
   }
   // Opens port object `handle` on COM `com` at `baud`, as a channel opener would.
   void openHandle(int handle, int com, long baud = 9600) {
-    radio::MSComm& c = *st.ports.byHandle(handle);
+    ports::MSComm& c = *st.ports.byHandle(handle);
     c.CommPort = com;
     c.Settings = std::to_string(baud) + ",N,8,1";
     ASSERT_EQ(c.open(provider), 0);
@@ -153,7 +153,7 @@ class PortStationTest : public ::testing::Test {
   TestSerialProvider provider{sim.serial};
   platform::Services os{sim.clock,    sim.loop, sim.settings, provider,
                         sim.parallel, sim.dde,  sim.desktop};
-  core::Station st{os, makeDirFirst()};
+  station::Station st{os, makeDirFirst()};
   drivers::DriverContext ctx = drivers::DriverContext::of(st);
 
  private:

@@ -14,7 +14,7 @@ class Activation : public RadioFixture {
  protected:
   // Selects radio 1 (already configured) for one direction with the given tracking values.
   void select(bool downlink, const std::string& ddeFreq, const std::string& mode) {
-    core::Station& st = station();
+    station::Station& st = station();
     core::FrmMain& w = st.frmMain;
     (downlink ? w.DownlinkDDEFreq : w.UplinkDDEFreq).setText(ddeFreq);
     (downlink ? w.DownlinkMode : w.UplinkMode).setText(mode);
@@ -27,7 +27,7 @@ TEST_F(Activation, RadioFrequencyIsReadWhenTrackingHasNone) {
   auto r = attach(1, "IC-821");
   r->state.receivers[1].vfo[0].hz = 435812345;  // the sub band the downlink uses
   select(true, "", "USB");
-  core::Station& st = station();
+  station::Station& st = station();
   EXPECT_EQ(" 535.812345", st.frmMain.DownlinkFreq.text());
   EXPECT_DOUBLE_EQ(535812345.0, st.radio.DownlinkOffset);
   EXPECT_EQ((V{"Sub", "Read freq", "Read edges", "Freq 435812345", "Mode 01"}), heard(*r));
@@ -65,7 +65,7 @@ TEST_F(Activation, OutOfBandSwitchesBandsOrStops) {
 TEST_F(Activation, WithoutReadBackTheTrackingFrequencyIsSentAndTheOffsetKept) {
   radio(1, "IC-821", 1, {{"Radio_bidir", "0"}, {"Radio_DownlinkLO", "-290"}});
   auto r = attach(1, "IC-821");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkFreq.setText(" 1");
   st.radio.DownlinkOffset = 1234;
   select(true, " 145.9", "FM");
@@ -78,7 +78,7 @@ TEST_F(Activation, TrackingFrequencyStartsTheRadioAndZeroesTheOffset) {
   radio(1, "IC-910", 1);
   auto r = attach(1, "IC-910");
   select(false, " 435.85", "LSB");
-  core::Station& st = station();
+  station::Station& st = station();
   EXPECT_EQ(" 435.85", st.frmMain.UplinkFreq.text());
   EXPECT_EQ(0, st.radio.UplinkOffset);
   // Uplink of an IC-910 works on the sub band and leaves the radio on main.
@@ -104,7 +104,7 @@ TEST_F(Activation, ParkingSequences) {
     radio(1, c.model, com);
     auto r = attach(com++, c.model);
     select(c.downlink, " 145.9", "FM");
-    core::Station& st = station();
+    station::Station& st = station();
     st.frmMain.DownlinkRSSI.setEnabled(true);
     st.frmMain.DownlinkRSSI.setValue(77);
     heard(*r);

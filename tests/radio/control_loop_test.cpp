@@ -24,7 +24,7 @@ class ControlLoop : public RadioFixture {
   void SetUp() override {
     radio(1, "IC-910", 1);
     rig = attach(1, "IC-910");
-    core::Station& st = station();
+    station::Station& st = station();
     w().SliderDownlink.setValue(1);
     w().TrackRev.setValue(1);
     w().DownlinkDDEFreq.setText(" 145.95");
@@ -169,7 +169,7 @@ TEST_F(ControlLoop, TickStopsItsTimerAndRestartsItAfterwards) {
 
 TEST_F(ControlLoop, Keys) {
   const int ctrl = radio::kShiftCtrl;
-  core::Station& st = station();
+  station::Station& st = station();
   struct Case {
     int key, shift;
     int down, up, rev, dir;

@@ -17,7 +17,7 @@ class FrequencyUpdate : public RadioFixture {
   void sharedIc910() {
     radio(1, "IC-910", 1);
     rig = attach(1, "IC-910");
-    core::Station& st = station();
+    station::Station& st = station();
     st.frmMain.DownlinkDDEFreq.setText(" 145.95");
     st.frmMain.UplinkDDEFreq.setText(" 435.85");
     st.frmMain.DownlinkIndex.setText("1");
@@ -32,7 +32,7 @@ class FrequencyUpdate : public RadioFixture {
 
 TEST_F(FrequencyUpdate, SharedRadioBracketsTheNonMasterSide) {
   sharedIc910();
-  core::Station& st = station();
+  station::Station& st = station();
   struct Case {
     bool downMaster, upMaster;
     V down, up, readDown, readUp;
@@ -78,7 +78,7 @@ TEST_F(FrequencyUpdate, SharedRadioBracketsTheNonMasterSide) {
 TEST_F(FrequencyUpdate, SplitUsesVfoAForDownlinkAndVfoBForUplink) {
   radio(1, "IC-706", 1, {{"Radio_Split", "1"}});
   auto r = attach(1, "IC-706");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.SliderDownlink.setValue(1);
   st.frmMain.DownlinkDDEFreq.setText(" 145.9");
   st.frmMain.UplinkDDEFreq.setText(" 145.99");
@@ -98,7 +98,7 @@ TEST_F(FrequencyUpdate, SplitUsesVfoAForDownlinkAndVfoBForUplink) {
 TEST_F(FrequencyUpdate, ConverterOffsetIsRemovedOnSendAndAddedOnRead) {
   radio(1, "IC-821", 1, {{"Radio_DownlinkLO", "2256"}});
   auto r = attach(1, "IC-821");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkDDEFreq.setText(" 2401.2");
   st.frmMain.DownlinkIndex.setText("1");
   heard(*r);
@@ -111,7 +111,7 @@ TEST_F(FrequencyUpdate, ConverterOffsetIsRemovedOnSendAndAddedOnRead) {
 
 TEST_F(FrequencyUpdate, RejectedFrequencyFailsWithItsEventLine) {
   sharedIc910();
-  core::Station& st = station();
+  station::Station& st = station();
   rig->faults.set(sim::DeviceFaults::Mode::Reject);
   st.frmMain.UplinkFreq.setText(" 435.9");
   EXPECT_EQ(0, radio::UpdateUplink(st));
@@ -125,7 +125,7 @@ TEST_F(FrequencyUpdate, RejectedFrequencyFailsWithItsEventLine) {
 }
 
 TEST_F(FrequencyUpdate, UnknownModelAndNoPort) {
-  core::Station& st = station();
+  station::Station& st = station();
   st.DownlinkChannel.Model = "IC-910";
   EXPECT_EQ(0, radio::UpdateDownlink(st));
   EXPECT_EQ(0, radio::ReadDownlinkFreq(st));
@@ -148,7 +148,7 @@ TEST_F(FrequencyUpdate, UnknownModelAndNoPort) {
 TEST_F(FrequencyUpdate, TncGateHoldsSsbDownlinkAfterTenUpdatesWhileHigh) {
   radio(1, "IC-821", 1, {{"Radio_tncupdn", "1"}});
   auto r = attach(1, "IC-821");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkDDEFreq.setText(" 145.9");
   st.frmMain.DownlinkMode.setText("USB");
   st.frmMain.DownlinkIndex.setText("1");

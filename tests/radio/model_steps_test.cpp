@@ -83,8 +83,7 @@ double opMoveB(OpCall& c) {
 class ModelSteps : public RadioFixture {
  protected:
   void SetUp() override {
-    static bool added = false;
-    if (!added) {
+    {
       radio::ModelRow r;
       r.models = {"FAKE-1"};
       r.activateDownlink = {{StepKind::SatStep, opSat},
@@ -100,18 +99,19 @@ class ModelSteps : public RadioFixture {
                           {StepKind::Command, opB, When::BoxAtLeast300},
                           {StepKind::Command, opA, When::BoxBelow300},
                           {StepKind::SetFreqAny, opSet}};
-      r.updateDownlink = {{StepKind::PttGuard, opPtt}, {StepKind::SetFreqAny, opSet}};
+      radio::Step guard{StepKind::PttGuard, opPtt};
+      guard.note = "Cannot update FT-817 PTT is ON, ";
+      r.updateDownlink = {guard, {StepKind::SetFreqAny, opSet}};
       r.updateUplink = {{StepKind::PttGuard, opPtt},
                         {StepKind::Command, opB, When::DdeAtLeast300},
                         {StepKind::Command, opA, When::DdeBelow300},
                         {StepKind::SetFreqAny, opSet}};
       r.readUplink = {{StepKind::PttGuard, opPtt}, {StepKind::Read, opReadA}};
-      radio::AddModelRow(r);
-      added = true;
+      station().models.add(r);  // this station's own table: no other test sees the row
     }
     calls.clear();
     pttOn = 0;
-    core::Station& st = station();
+    station::Station& st = station();
     for (radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel}) {
       ch->Model = "FAKE-1";
       ch->Handle = ch == &st.DownlinkChannel ? 1 : 2;
@@ -120,7 +120,7 @@ class ModelSteps : public RadioFixture {
 };
 
 TEST_F(ModelSteps, SatStepFollowsTheRadioWindowBoxAndVfoBMovesAway) {
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkDDEFreq.setText(" 436.5");
   st.frmRadio.RadioSatON.setValue(0);
   radio::ActivateDownlinkRadio(st);
@@ -133,7 +133,7 @@ TEST_F(ModelSteps, SatStepFollowsTheRadioWindowBoxAndVfoBMovesAway) {
 }
 
 TEST_F(ModelSteps, BandChoicesAroundThreeHundredMegahertz) {
-  core::Station& st = station();
+  station::Station& st = station();
   struct Case {
     const char* freq;
     V expected;
@@ -151,7 +151,7 @@ TEST_F(ModelSteps, BandChoicesAroundThreeHundredMegahertz) {
 }
 
 TEST_F(ModelSteps, TransmitGuardHoldsUpdatesAndReads) {
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkFreq.setText(" 145.9");
   st.frmMain.UplinkFreq.setText(" 435.1");
   st.frmMain.UplinkDDEFreq.setText(" 435.1");

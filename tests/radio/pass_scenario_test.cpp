@@ -77,7 +77,7 @@ TEST_F(PassScenario, Ic910ServesBothDirectionsThroughAWholePass) {
   auto rig = attach(1, "IC-910");
   auto rotor = std::make_shared<sim::Gs232Sim>();
   sim_.serial.attach(2, rotor);
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmRotor.RotorType.setText("GS-232");
   st.frmRotor.RotorPort.setText("COM2");
   st.frmRotor.RotorBaud.setText("9600");
@@ -203,7 +203,7 @@ TEST_F(PassScenario, ConverterDownlinkAndSeparateUplinkWithTncGateAndASilentRadi
          {"Radio_AutoSelAccPortValue", "2"}});
   auto down = attach(1, "IC-821");
   auto up = attach(2, "IC-706");
-  core::Station& st = station();
+  station::Station& st = station();
   w().SliderDownlink.setValue(1);
   w().TrackRev.setValue(1);
   w().RadioControlLoopTimer.setEnabled(true);

@@ -7,11 +7,21 @@
 #include <cerrno>
 
 #include "drivers/port_test_support.h"
+#include "rotor/rotor_io.h"
 
 namespace vexo::radio {
 namespace {
 
 using Lines = std::vector<std::string>;
+using ports::ClosePort;
+using ports::HexValue;
+using ports::InitPortTables;
+using ports::OpenPort;
+using ports::ParseLineSettings;
+using ports::ReadFromPort;
+using ports::WaitOutBuffEmpty;
+using ports::WriteToPort;
+using rotor::OpenRotorPort;
 
 TEST(LineSettings, ParsesTheSettingsTextAndRefusesWhatIsNoLine) {
   platform::SerialSettings s;
@@ -43,7 +53,7 @@ class ChannelTest : public testing::PortStationTest {
     st.frmMain.SliderDownlink.onClick = nullptr;
     st.frmMain.SliderUplink.onClick = nullptr;
     for (int com = 1; com <= 4; ++com) dev[com] = attach(com);
-    InitPortTables(st);
+    InitPortTables(st.ports);
   }
   // A radio profile Rig<n> on COM `com`.
   void radio(int n, int com, std::vector<std::pair<std::string, std::string>> keys = {}) {
@@ -364,7 +374,7 @@ TEST_F(ChannelTest, TransmitWaitEndsWhenTheBufferEmptiesOrTheCommandDelayPasses)
 TEST_F(ChannelTest, StartUpTablesHoldTheStartDelayAndNoReplyTimeOut) {
   st.ports.CommandDelay = {1, 1, 1, 1};
   st.ports.ReplyTimeout = {1, 1, 1, 1};
-  InitPortTables(st);
+  InitPortTables(st.ports);
   EXPECT_EQ(st.ports.CommandDelay, (std::array<double, 4>{0, 0.05, 0.05, 0.05}));
   EXPECT_EQ(st.ports.ReplyTimeout, (std::array<double, 4>{0, 0, 0, 0}));
 }

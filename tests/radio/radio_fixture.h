@@ -66,9 +66,9 @@ class RadioFixture : public StationFixture {
         platform::Services{s.clock, s.loop, s.settings, s.serial, parallel_, s.dde, s.desktop});
   }
 
-  core::Station& station() {
+  station::Station& station() {
     if (!station_) {
-      station_ = std::make_unique<core::Station>(*services_, dir_);
+      station_ = std::make_unique<station::Station>(*services_, dir_);
       station_->frmRadio.CheckLog.setValue(1);  // event lines are part of what we check
     }
     return *station_;

@@ -1,6 +1,7 @@
 // Satellite change: auto-selection rules, single pass, radio changes with parking, port
 // release and accessory bytes.
-#include "radio/satellite_change.h"
+#include "station/satellite_change.h"
+#include "radio/radio_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(SatelliteChange, ScanStopsAtTheFirstMissingRadioNumber) {
   autoSel(1, "FO-29", true, true);
   radio(3, "IC-910", 3);
   autoSel(3, "AO-51", true, true);
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.Satellite.setText("AO-51");
   EXPECT_EQ(0, radio::AutoSelectRadio(st, true));
   EXPECT_EQ("", st.frmMain.DownlinkIndex.text());
@@ -93,7 +94,7 @@ TEST_F(SatelliteChange, ChoosesRadiosAndReactivatesThemAtEveryChange) {
   radio(1, "IC-910", 1);
   autoSel(1, "ALL", true, true);
   auto r = attach(1, "IC-910");
-  core::Station& st = station();
+  station::Station& st = station();
   core::FrmMain& w = st.frmMain;
   w.DownlinkDDEFreq.setText(" 145.95");
   w.UplinkDDEFreq.setText(" 435.85");
@@ -129,7 +130,7 @@ TEST_F(SatelliteChange, SatelliteTableFeedsTheSelectionForTheTrackerWithoutFrequ
   put("Sat1", "SatSatEnabled", "1");
   put("Sat1", "SatDownlinkFreq", "435.3");
   put("Sat1", "SatDownlinkMOde", "FM");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmDdelink.DDEFormat.setText("Nova");
   st.frmMain.Satellite.setText("AO-51");
   EXPECT_EQ(" 435.3", st.frmMain.DownlinkDDEFreq.text());
@@ -138,7 +139,7 @@ TEST_F(SatelliteChange, SatelliteTableFeedsTheSelectionForTheTrackerWithoutFrequ
 }
 
 TEST_F(SatelliteChange, SinglePassParksTheRotorAndEndsTheProgram) {
-  core::Station& st = station();
+  station::Station& st = station();
   core::FrmMain& w = st.frmMain;
   st.frmRotor.RotorAzPark.setText("180");
   st.frmRotor.RotorElPark.setText("0");
@@ -168,7 +169,7 @@ TEST_F(SatelliteChange, SharedAccessoryAddressOrsBothValues) {
   attach(1, "IC-821");
   attach(2, "IC-706");
   attach(3, "IC-R8500");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkDDEFreq.setText(" 145.9");
   st.frmMain.UplinkDDEFreq.setText(" 145.95");
   st.frmMain.Satellite.setText("AO-07");
@@ -181,7 +182,7 @@ TEST_F(SatelliteChange, SharedAccessoryAddressOrsBothValues) {
 
 TEST_F(SatelliteChange, DownlinkPortFailureIsReportedAndLeavesNoHandle) {
   radio(1, "IC-821", 7);  // nothing on COM7
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkIndex.setText("1");
   EXPECT_EQ(0, st.DownlinkChannel.Handle);
   EXPECT_EQ("1", st.frmMain.DownlinkIndex.text());
@@ -198,7 +199,7 @@ TEST_F(SatelliteChange, DownlinkPortFailureIsReportedAndLeavesNoHandle) {
 TEST_F(SatelliteChange, Ts2000ServingBothWaysIsParkedByBothHandlers) {
   radio(1, "TS-2000", 1);
   attach(1, "IC-910");  // a device on the line; no command reaches it for this model
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.DownlinkIndex.setText("1");
   st.frmMain.UplinkIndex.setText("1");
   events();

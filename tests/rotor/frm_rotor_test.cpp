@@ -102,7 +102,7 @@ TEST_F(FrmRotorTest, SaveWritesTheFourteenKeysInOrderAndLoadReadsThemBack) {
   EXPECT_EQ(expected, sim_.settings.list("Vexo_DDE_Client", "Config"));
 
   // A second station on the same store loads what was saved.
-  core::Station again(sim_.services(), dir_);
+  station::Station again(sim_.services(), dir_);
   FrmRotor_Load(again);
   EXPECT_EQ("EASYCOMM-I", again.frmRotor.RotorType.text());
   EXPECT_EQ("COM3", again.frmRotor.RotorPort.text());

@@ -1,15 +1,18 @@
 // GS-232 and TrakBox through real pseudo-terminals: the station's termios port code on one
 // side, vexodde-sim serving the simulated controller on the other, in real time.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "rotor/rotor_context.h"
+#include "rotor/rotor_io.h"
+#include "rotor/trakbox.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/station.h"
 #include "platform/posix/port_map.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
@@ -20,10 +23,26 @@
 #include "sim/null_devices.h"
 #include "sim/parallel_recorder.h"
 #include "sim/recording_desktop.h"
+#include "station/station.h"
 #include "support/sim_process.h"
 
 namespace vexo::rotor {
 namespace {
+
+// The TrakBox radio operations as the radio side calls them, on the box of handle `h`.
+template <auto op, typename T>
+void onBox(RotorContext& st, T value, int h) {
+  op(drivers::DriverContext::of(st), TrakBoxOn(st, h), value);
+}
+void TBRadioSetRXFreq(RotorContext& st, double hz, int h) {
+  onBox<drivers::TBRadioSetRXFreq>(st, hz, h);
+}
+void TBRadioSetRXMode(RotorContext& st, const std::string& mode, int h) {
+  onBox<drivers::TBRadioSetRXMode>(st, mode, h);
+}
+void TBRadioSetTXMode(RotorContext& st, const std::string& mode, int h) {
+  onBox<drivers::TBRadioSetTXMode>(st, mode, h);
+}
 
 using vexo::testing::SimProcess;
 
@@ -37,15 +56,15 @@ class PtyRotorTest : public ::testing::Test {
     char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
     dir_ = mkdtemp(tmpl);
     platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
-    station_ = std::make_unique<core::Station>(services, dir_);
-    core::Station& s = *station_;
+    station_ = std::make_unique<station::Station>(services, dir_);
+    station::Station& s = *station_;
     s.frmMain.RotorAuto.setValue(1);
     s.frmRotor.RotorType.setText(type);
     s.frmRotor.RotorPort.setText("COM1");
     s.frmRotor.RotorBaud.setText("9600");
     s.frmRotor.RotorPaceDelay.setText("0.002");
     s.frmRotor.RotorTimeOutDelay.setText("0.3");
-    radio::OpenRotorPort(s);
+    rotor::OpenRotorPort(s);
     ASSERT_NE(0, s.ports.RotorHandle);
   }
   void TearDown() override {
@@ -55,11 +74,11 @@ class PtyRotorTest : public ::testing::Test {
   // Everything the controller answers within `seconds`.
   std::string ask(const std::string& bytes, double seconds) {
     const int h = station_->ports.RotorHandle;
-    radio::WriteToPort(*station_, bytes, h);
+    ports::WriteToPort(*station_, bytes, h);
     std::string got;
     const double deadline = clock_.now() + seconds;
     while (station_->ports.deviceOf(h)->waitReadable(deadline))
-      got += radio::ReadFromPort(*station_, h);
+      got += ports::ReadFromPort(*station_, h);
     return got;
   }
 
@@ -72,7 +91,7 @@ class PtyRotorTest : public ::testing::Test {
   sim::RecordingDesktop desktop_;
   std::unique_ptr<SimProcess> sim_;
   std::string dir_;
-  std::unique_ptr<core::Station> station_;
+  std::unique_ptr<station::Station> station_;
 };
 
 TEST_F(PtyRotorTest, Gs232PositionTurnsTheSimulatedRotor) {
@@ -86,7 +105,7 @@ TEST_F(PtyRotorTest, Gs232PositionTurnsTheSimulatedRotor) {
 
 TEST_F(PtyRotorTest, TrakBoxHostModePositionRadioCommandsAndRelease) {
   start("TrakBox", "TrakBox");
-  core::Station& s = *station_;
+  station::Station& s = *station_;
   const int h = s.ports.RotorHandle;
   EXPECT_TRUE(s.rotor.RotorReady);
   EXPECT_FALSE(s.frmMessage.visible()) << s.frmMessage.Label1.text();  // host mode took

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rotor/rotor_io.h"
+
 #include <memory>
 #include <string>
 
@@ -17,13 +19,13 @@ namespace vexo::testing {
 class RotorFixture : public StationFixture {
  protected:
   // The station with "Auto update" checked and event logging on.
-  core::Station& st() {
+  station::Station& st() {
     if (!station_) {
       station();
       station_->frmMain.RotorAuto.setValue(1);
       station_->frmRadio.CheckLog.setValue(1);
       for (int h = 1; h <= 3; ++h)  // as start-up leaves them
-        station_->ports.CommandDelay[h] = radio::Ports::kStartCommandDelay;
+        station_->ports.CommandDelay[h] = ports::Ports::kStartCommandDelay;
     }
     return *station_;
   }
@@ -46,7 +48,7 @@ class RotorFixture : public StationFixture {
   // Configures and opens the rotor port (satellite change style).
   void open(const std::string& type, const std::string& port) {
     configure(type, port);
-    radio::OpenRotorPort(st());
+    rotor::OpenRotorPort(st());
     ASSERT_NE(0, st().ports.RotorHandle) << "rotor port did not open";
   }
 

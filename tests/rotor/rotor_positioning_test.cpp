@@ -22,7 +22,7 @@ class PositioningTest : public RotorFixture {
   // Switches the rotor to `type` on its simulated COM port.
   void use(const std::string& type) {
     if (st().ports.RotorHandle != 0) {
-      radio::ClosePort(st(), st().ports.RotorHandle);
+      ports::ClosePort(st(), st().ports.RotorHandle);
       st().ports.RotorHandle = 0;
     }
     open(type, type == "GS-232" ? "COM2" : "COM1");
@@ -219,12 +219,12 @@ TEST_F(PositioningTest, ButtonLeavesAnOpenOrSharedPortOpen) {
   EXPECT_TRUE(sim_.serial.isOpen(1));
 
   // A downlink radio holds COM2's port object: the button borrows it and leaves it open.
-  radio::MSComm& comm = st().ports.comm[1];
+  ports::MSComm& comm = st().ports.comm[1];
   comm.CommPort = 2;
   ASSERT_EQ(0, comm.open(sim_.serial));
   st().DownlinkChannel.Handle = 2;
   st().DownlinkChannel.ComPort = 2;
-  radio::ClosePort(st(), handle);
+  ports::ClosePort(st(), handle);
   st().ports.RotorHandle = 0;
   configure("GS-232", "COM2");
   st().frmMain.Azimuth.setText("45");

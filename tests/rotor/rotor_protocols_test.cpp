@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ports/parallel_byte.h"
+#include "rotor/rotor_io.h"
+
 #include "rotor/rotor_positioning.h"
 #include "rotor_fixture.h"
 
 namespace vexo::rotor {
 namespace {
 
+using ports::WritePortByte;
 using testing::RotorFixture;
 
 struct TextCase {
@@ -139,7 +143,7 @@ TEST_F(SerialRotorTest, EasycommIsPacedPerCharacterThenPausesForTheTimeOut) {
   auto easy = attach<sim::EasycommSim>(1);
   configure("EASYCOMM-I", "COM1");
   st().frmRotor.RotorPaceDelay.setText("0.01");
-  radio::OpenRotorPort(st());
+  rotor::OpenRotorPort(st());
   const double start = now();
   UpdateRotor(st(), 123.4, 45);
   EXPECT_NEAR(15 * 0.01 + 0.2, now() - start, 1e-6);  // "AZ123.4 EL45 " CR LF
@@ -153,7 +157,7 @@ TEST_F(SerialRotorTest, Gs232GoesOutInOnePieceThenPausesForTheTimeOut) {
   auto gs = attach<sim::Gs232Sim>(2);
   configure("GS-232", "COM2");
   st().frmRotor.RotorPaceDelay.setText("0.05");  // not used by GS-232
-  radio::OpenRotorPort(st());
+  rotor::OpenRotorPort(st());
   const double start = now();
   UpdateRotor(st(), 5.5, 0);
   EXPECT_NEAR(0.2, now() - start, 1e-6);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "rotor/rotor_context.h"
+#include "rotor/rotor_io.h"
+#include "rotor/trakbox.h"
+
 #include <atomic>
 #include <memory>
 
@@ -13,6 +17,28 @@
 namespace vexo::rotor {
 namespace {
 
+// The TrakBox radio operations as the radio side calls them, on the box of handle `h`.
+template <auto op, typename T>
+void onBox(RotorContext& st, T value, int h) {
+  op(drivers::DriverContext::of(st), TrakBoxOn(st, h), value);
+}
+void TBRadioSetRXFreq(RotorContext& st, double hz, int h) {
+  onBox<drivers::TBRadioSetRXFreq>(st, hz, h);
+}
+void TBRadioSetTXFreq(RotorContext& st, double hz, int h) {
+  onBox<drivers::TBRadioSetTXFreq>(st, hz, h);
+}
+void TBRadioSetRXMode(RotorContext& st, const std::string& mode, int h) {
+  onBox<drivers::TBRadioSetRXMode>(st, mode, h);
+}
+void TBRadioSetTXMode(RotorContext& st, const std::string& mode, int h) {
+  onBox<drivers::TBRadioSetTXMode>(st, mode, h);
+}
+
+using drivers::TBClassifyReply;
+using drivers::TBFrequencyCommand;
+using drivers::TBModeCommand;
+using drivers::TBPositionCommand;
 using testing::RotorFixture;
 using Mode = sim::DeviceFaults::Mode;
 
@@ -66,7 +92,7 @@ class TrakBoxTest : public RotorFixture {
     configure("TrakBox", "COM1");
     st().frmRotor.RotorPaceDelay.setText(pace);
     st().frmRotor.RotorBaud.setText(baud);
-    radio::OpenRotorPort(st());
+    rotor::OpenRotorPort(st());
   }
   int handle() { return st().ports.RotorHandle; }
   core::FrmMessage& message() { return st().frmMessage; }
@@ -107,7 +133,7 @@ TEST_F(TrakBoxTest, PositionIsPacedFoldedAndAcknowledged) {
   EXPECT_DOUBLE_EQ(60, box_->mount.targetEl());
   EXPECT_FALSE(message().visible());
   EXPECT_TRUE(st().rotor.RotorReady);
-  EXPECT_EQ("", radio::ReadFromPort(st(), handle()));  // every reply was read
+  EXPECT_EQ("", ports::ReadFromPort(st(), handle()));  // every reply was read
 }
 
 TEST_F(TrakBoxTest, PositionTimeOutShowsItsMessage) {

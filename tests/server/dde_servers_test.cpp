@@ -11,8 +11,8 @@ namespace {
 class ServerTest : public StationFixture {
  protected:
   // withSatelliteChange: keep the radio engine's satellite change handler.
-  core::Station& serving(const std::string& format, bool withSatelliteChange = false) {
-    core::Station& st = station();
+  station::Station& serving(const std::string& format, bool withSatelliteChange = false) {
+    station::Station& st = station();
     if (!withSatelliteChange) st.frmMain.Satellite.onChange = nullptr;
     st.frmDdelink.DDEFormat.onChange = nullptr;
     st.frmDdelink.DDEFormat.setText(format);
@@ -105,7 +105,7 @@ TEST_F(ServerTest, OtherFormatsIgnoreEveryCommand) {
 }
 
 TEST_F(ServerTest, MainWindowFieldsArePublished) {
-  core::Station& st = serving("Vexo");
+  station::Station& st = serving("Vexo");
   main().Azimuth.setText(" 12");
   int error = 0;
   auto fields = sim_.dde.connect("vexodde", "VexoDDE", error);
@@ -128,7 +128,7 @@ TEST_F(ServerTest, MainWindowFieldsArePublished) {
 }
 
 TEST_F(ServerTest, CloseEndsASinglePassFromInsideTheEndpoint) {
-  core::Station& st = serving("SatPC32", true);
+  station::Station& st = serving("SatPC32", true);
   st.SinglePassState = 2;
   execute("ClientOn");  // a satellite is being tracked
   ASSERT_EQ(st.SinglePassState, 1);
@@ -145,7 +145,7 @@ TEST_F(ServerTest, SecondStationCannotTakeTheName) {
   // The same transport, as a second running copy would see it.
   platform::Services services{other.clock,    other.loop, other.settings, other.serial,
                               other.parallel, sim_.dde,   other.desktop};
-  core::Station second(services, dir_);
+  station::Station second(services, dir_);
   server::StartServers(second);
   EXPECT_EQ(second.servers.service, nullptr);
   execute("ClientOn");  // the first station still serves

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/lifecycle.h"
 #include "sim/icom_civ.h"
 #include "sim/rotor_gs232.h"
+#include "station/lifecycle.h"
 #include "support/station_fixture.h"
 
 namespace vexo::sim {
@@ -26,8 +26,8 @@ TEST_F(DemoStationTest, TracksTunesAndPointsThroughAWholePass) {
   DemoTrackingProgram program(sim_.dde, sim_.loop, sim_.clock);
   ASSERT_EQ(program.start(), 0);
 
-  core::Station& st = station();
-  core::StartUp(st, {});
+  station::Station& st = station();
+  station::StartUp(st, {});
   EXPECT_EQ(st.frmDdelink.DDEFormat.text(), "Vexo");
   EXPECT_TRUE(st.frmMain.DDEPollTimer.enabled());
 

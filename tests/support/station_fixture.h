@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
 #include "sim/sim_services.h"
+#include "station/station.h"
 
 namespace vexo::testing {
 
@@ -24,8 +24,8 @@ class StationFixture : public ::testing::Test {
   ~StationFixture() override { std::filesystem::remove_all(dir_); }
 
   // Builds the station (after the test has put what it needs into the store).
-  core::Station& station() {
-    if (!station_) station_ = std::make_unique<core::Station>(sim_.services(), dir_);
+  station::Station& station() {
+    if (!station_) station_ = std::make_unique<station::Station>(sim_.services(), dir_);
     return *station_;
   }
 
@@ -50,7 +50,7 @@ class StationFixture : public ::testing::Test {
 
   sim::SimServices sim_;
   std::string dir_;
-  std::unique_ptr<core::Station> station_;
+  std::unique_ptr<station::Station> station_;
 };
 
 }  // namespace vexo::testing

@@ -23,7 +23,7 @@ class SatsTest : public StationFixture {
     put(s, "SatRevTrack", rev);
   }
   tracking::FrmSats& sats() {
-    core::Station& st = station();
+    station::Station& st = station();
     tracking::EnsureSatsLoaded(st);
     return st.frmSats;
   }
@@ -136,7 +136,7 @@ TEST_F(SatsTest, LookUpSelectsTheLastEnabledMatch) {
   addEntry(2, "AO-10", "145.95", "435.85", "0");  // disabled: ignored
   addEntry(3, "AO-10 ", "145.8", "435.7", "1");   // trailing blank: another name
   addEntry(4, "Ao-10", "145.81", "435.71", "1", "0", "1");
-  core::Station& st = station();
+  station::Station& st = station();
   st.frmMain.TrackDir.setValue(1);
   tracking::LookUpSatellite(st, " AO-10");
   EXPECT_EQ(st.frmSats.SatIndex.text(), "4");

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/station.h"
 #include "platform/posix/dde_socket.h"
 #include "platform/posix/system_clock.h"
 #include "process_support.h"
@@ -17,6 +16,7 @@
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
+#include "station/station.h"
 #include "tracking/tracking_formats.h"
 #include "tracking/tracking_link.h"
 
@@ -51,7 +51,7 @@ class LinkProcessTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool << " is built with the tests";
   }
 
-  core::Station& start(const std::string& format, const std::string& period) {
+  station::Station& start(const std::string& format, const std::string& period) {
     settings_.write(core::kAppName, "Config", "Dde_format", format);
     settings_.write(core::kAppName, "Config", "Dde_period", period);
     if (const auto* f = tracking::FindTrackingFormat(format)) {
@@ -59,7 +59,7 @@ class LinkProcessTest : public ::testing::Test {
       settings_.write(core::kAppName, "Config", "Dde_topic", std::string(f->topic));
       settings_.write(core::kAppName, "Config", "Dde_item", std::string(f->item));
     }
-    station_ = std::make_unique<core::Station>(*services_, dir_);
+    station_ = std::make_unique<station::Station>(*services_, dir_);
     station_->frmMain.Satellite.onChange = nullptr;  // the radio engine is not under test
     station_->frmMain.RotorAuto.setValue(1);
     tracking::FrmDdelink_Load(*station_);
@@ -92,12 +92,12 @@ class LinkProcessTest : public ::testing::Test {
   sim::RecordingDesktop desktop_;
   std::unique_ptr<posix::SocketDdeTransport> dde_;
   std::unique_ptr<platform::Services> services_;
-  std::unique_ptr<core::Station> station_;
+  std::unique_ptr<station::Station> station_;
 };
 
 TEST_F(LinkProcessTest, ManualLinkSurvivesTheProgramRestarting) {
   auto program = serve("GSC", "Tracking", "Tracking");
-  core::Station& st = start("Vexo", "0.2");
+  station::Station& st = start("Vexo", "0.2");
   program->writeLine("SNAO-10 AZ10 EL20 UP435795000");
   ASSERT_TRUE(until(satelliteIs("AO-10")));
   EXPECT_EQ(st.frmMain.UplinkDDEFreq.text(), " 435.795");
@@ -113,7 +113,7 @@ TEST_F(LinkProcessTest, ManualLinkSurvivesTheProgramRestarting) {
 
 TEST_F(LinkProcessTest, NotifyLinkFollowsEachChange) {
   auto program = serve("NFW32", "NFW_DATA", "NFW_SERVER");
-  core::Station& st = start("Nova", "0");
+  station::Station& st = start("Nova", "0");
   EXPECT_EQ(st.link.mode, tracking::LinkMode::Notify);
   // Start-up asks the program to start sending.
   EXPECT_EQ(program->readLine(5.0), "poke NFW_SERVER: TUNE ON");
@@ -127,7 +127,7 @@ TEST_F(LinkProcessTest, NotifyLinkFollowsEachChange) {
 }
 
 TEST_F(LinkProcessTest, EndpointsServeOtherProgramsAndShrugOffGarbage) {
-  core::Station& st = start("SatPC32", "3");
+  station::Station& st = start("SatPC32", "3");
   st.frmMain.RotorAuto.setValue(0);
   server::StartServers(st);
   ASSERT_NE(st.servers.service, nullptr);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "support/station_fixture.h"
 #include "tracking/tracking_formats.h"
 #include "tracking/tracking_link.h"
@@ -31,7 +31,7 @@ class TrackingFixture : public StationFixture {
   }
 
   // Stores a format with its link defaults (and `period`) and runs the link's start-up.
-  core::Station& startWithFormat(const std::string& format, const std::string& period) {
+  station::Station& startWithFormat(const std::string& format, const std::string& period) {
     const tracking::TrackingFormatInfo* f = tracking::FindTrackingFormat(format);
     put("Config", "Dde_format", format);
     if (f && f->hasDefaults) {
@@ -40,7 +40,7 @@ class TrackingFixture : public StationFixture {
       put("Config", "Dde_item", std::string(f->item));
     }
     put("Config", "Dde_period", period);
-    core::Station& st = station();
+    station::Station& st = station();
     tracking::FrmDdelink_Load(st);
     tracking::StartUpLink(st);
     sim_.loop.drainPosted();

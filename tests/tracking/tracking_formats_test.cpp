@@ -30,7 +30,7 @@ class FormatTest : public TrackingFixture {
   // part of it the "Nova" format relies on, the satellite table lookup.
   void preset(bool rotorAuto) {
     core::FrmMain& w = main();
-    core::Station& st = station();
+    station::Station& st = station();
     w.Satellite.onChange = [&st] { tracking::LookUpSatellite(st, st.frmMain.Satellite.text()); };
     for (core::Control* c : {&w.Satellite, &w.Azimuth, &w.Elevation, &w.UplinkDDEFreq,
                              &w.DownlinkDDEFreq, &w.UplinkMode, &w.DownlinkMode})
@@ -76,7 +76,7 @@ class TaggedTest : public FormatTest, public ::testing::WithParamInterface<TextC
 
 TEST_P(TaggedTest, Parses) {
   const TextCase& c = GetParam();
-  core::Station& st = station();
+  station::Station& st = station();
   preset(c.rotorAuto);
   tracking::ParseTagged(st, c.text);
   EXPECT_EQ(fields(), c.expected) << c.what;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"", "old", "old", "old", "old", "old", "USB"}}));
 
 TEST_F(FormatTest, TaggedNameTurnsBlue) {
-  core::Station& st = station();
+  station::Station& st = station();
   main().Satellite.setForeColour(core::kGrey);
   tracking::ParseTagged(st, "UP435795000");
   EXPECT_EQ(main().Satellite.foreColour(), core::kGrey);
@@ -131,7 +131,7 @@ class StationFormatTest : public FormatTest, public ::testing::WithParamInterfac
 
 TEST_P(StationFormatTest, Parses) {
   const TextCase& c = GetParam();
-  core::Station& st = station();
+  station::Station& st = station();
   preset(c.rotorAuto);
   tracking::ParseStation(st, c.text);
   EXPECT_EQ(fields(), c.expected) << c.what;
@@ -188,7 +188,7 @@ std::map<std::string, std::string> winorbitItems(
 TEST_P(WinorbitTest, OnePoll) {
   const WinorbitCase& c = GetParam();
   startProgram("WinOrbit", "TrackingInfo");
-  core::Station& st = startWithFormat("Winorbit", "1");
+  station::Station& st = startWithFormat("Winorbit", "1");
   preset(true);
   for (const auto& [item, text] : c.items) publish(item, text);
   sim_.loop.runFor(1.0);

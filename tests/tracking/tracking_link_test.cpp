@@ -10,8 +10,8 @@ namespace {
 class LinkTest : public TrackingFixture {
  protected:
   // The satellite change belongs to the radio engine; here only the written text matters.
-  core::Station& quietStation() {
-    core::Station& st = station();
+  station::Station& quietStation() {
+    station::Station& st = station();
     st.frmMain.Satellite.onChange = nullptr;
     st.frmMain.RotorAuto.setValue(1);
     return st;
@@ -22,7 +22,7 @@ TEST_F(LinkTest, ManualModeLosesAndRegainsTheProgram) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10 AZ10 EL20 UP435795000");
   quietStation();
-  core::Station& st = startWithFormat("Vexo", "1");
+  station::Station& st = startWithFormat("Vexo", "1");
   EXPECT_TRUE(main().DDEPollTimer.enabled());
   EXPECT_EQ(main().DDEPollTimer.interval(), 1000);
   EXPECT_EQ(st.link.LinkTopic, "GSC|Tracking");
@@ -83,7 +83,7 @@ TEST_F(LinkTest, NotifyModePollsOnceAtStartUpThenOnEachChange) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10 AZ10");
   quietStation();
-  core::Station& st = startWithFormat("Vexo", "0");
+  station::Station& st = startWithFormat("Vexo", "0");
   EXPECT_FALSE(main().DDEPollTimer.enabled());
   EXPECT_EQ(st.link.mode, tracking::LinkMode::Notify);
   // The start-up poll ran (label and angle), then start-up cleared the name.
@@ -128,7 +128,7 @@ TEST_F(LinkTest, AnglesGoToTheRotorOnlyAfterAReading) {
       {"AO-10 NO SATELLITE", "GS-232", 5},
   };
   startProgram("GSC", "Tracking");
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   startWithFormat("Vexo", "1");
   for (const auto& c : cases) {
     publish("Tracking", c.text);
@@ -163,7 +163,7 @@ TEST_F(LinkTest, UnknownFormatAtStartUpShowsNoLink) {
   for (const char* format : {"", "None", "Bogus", "vexo"}) {
     SCOPED_TRACE(format);
     sim::SimServices sim;
-    core::Station st(sim.services(), dir_);
+    station::Station st(sim.services(), dir_);
     sim.settings.write("Vexo_DDE_Client", "Config", "Dde_format", format);
     tracking::FrmDdelink_Load(st);
     tracking::StartUpLink(st);
@@ -178,7 +178,7 @@ TEST_F(LinkTest, StartUpFieldsAndLogLines) {
   put("Config", "Dde_format", "Nova");
   put("Config", "Dde_source", "MyNova");
   put("Config", "Dde_period", "0");
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   tracking::FrmDdelink_Load(st);
   EXPECT_FALSE(st.frmDdelink.CheckLog.enabled());
   st.frmDdelink.CheckLog.setValue(1);  // never set in operation; opens the link log
@@ -207,7 +207,7 @@ TEST_F(LinkTest, PollIntervalFromSeconds) {
       {0.0015, true, 2}, {0, false, 2},     {100, true, 65535},  // longest interval
       {-2, true, 65535},  // a negative interval keeps the previous one
   };
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   for (const auto& c : cases) {
     tracking::SetPollInterval(st, c.seconds);
     EXPECT_EQ(main().DDEPollTimer.enabled(), c.enabled) << c.seconds;
@@ -219,7 +219,7 @@ TEST_F(LinkTest, CloseLinkEndsTheConversation) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10");
   quietStation();
-  core::Station& st = startWithFormat("Vexo", "1");
+  station::Station& st = startWithFormat("Vexo", "1");
   ASSERT_EQ(sim_.dde.conversationCount("GSC"), 1);
   tracking::CloseLink(st);
   EXPECT_EQ(sim_.dde.conversationCount("GSC"), 0);
@@ -230,7 +230,7 @@ TEST_F(LinkTest, CloseLinkEndsTheConversation) {
 // ---- The link window.
 
 TEST_F(LinkTest, ChoosingAFormatFillsItsDefaults) {
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   tracking::FrmDdelink_Load(st);
   tracking::FrmDdelink& d = st.frmDdelink;
   d.DDEFormat.setListIndex(5);  // "Nova", chosen from the list
@@ -252,7 +252,7 @@ TEST_F(LinkTest, ChoosingAFormatFillsItsDefaults) {
 
 TEST_F(LinkTest, SaveStoresFieldsAndSetsUpTheLink) {
   startProgram("Orbitron", "Tracking");
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   tracking::FrmDdelink_Load(st);
   tracking::FrmDdelink& d = st.frmDdelink;
   d.DDEFormat.setText("Orbitron");
@@ -290,7 +290,7 @@ TEST_F(LinkTest, StoredCommaIntervalWaitsForSave) {
   // At start-up the separator is still ".", so "0,5" reads as 0.
   startProgram("GSC", "Tracking");
   put("Config", "Decimal_Separator", ",");
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   startWithFormat("Vexo", "0,5");
   EXPECT_FALSE(main().DDEPollTimer.enabled());
   st.frmDdelink.Decimal.setText(",");
@@ -302,7 +302,7 @@ TEST_F(LinkTest, StoredCommaIntervalWaitsForSave) {
 TEST_F(LinkTest, SavingSatPC32KeepsTheRunningLink) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10");
-  core::Station& st = quietStation();
+  station::Station& st = quietStation();
   startWithFormat("Vexo", "3");
   tracking::FrmDdelink& d = st.frmDdelink;
   d.DDEFormat.setText("SatPC32");

@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/lifecycle.h"
-#include "core/station.h"
 #include "on_engine.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
+#include "station/lifecycle.h"
+#include "station/station.h"
 #include "ui/about_view.h"
 #include "ui/engine_host.h"
 #include "ui/key_codes.h"
@@ -47,9 +47,9 @@ struct Rig {
             loop,
             [this, dir = logDir.toStdString()] {
               platform::Services os{clock, loop, settings, serial, parallel, dde, desktop};
-              return std::make_unique<core::Station>(os, dir);
+              return std::make_unique<station::Station>(os, dir);
             },
-            [](core::Station& s) { core::StartUp(s, core::CommandLine{}); }),
+            [](station::Station& s) { station::StartUp(s, station::CommandLine{}); }),
         view(host),
         message(host, &view),
         about(host, &view) {}
@@ -119,7 +119,7 @@ class MainWindowTest : public QObject {
   }
 
   void mirrorsModelChanges() {
-    rig_->onEngine([](core::Station& s) {
+    rig_->onEngine([](station::Station& s) {
       s.frmMain.Satellite.setText("AO-07");
       s.frmMain.Satellite.setForeColour(core::kBlue);
       s.frmMain.Frame1.setText("Rotor (Flipped)");
@@ -138,22 +138,23 @@ class MainWindowTest : public QObject {
 
   void operatorClicksReachEngine() {
     ui::MainWindowView& v = rig_->view;
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.RotorAuto.value(); }), 1);
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.RotorAuto.value(); }), 1);
     QTest::mouseClick(child<QCheckBox>(v, "RotorAuto"), Qt::LeftButton);
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.RotorAuto.value(); }), 0);
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.RotorAuto.value(); }),
+                 0);
 
     // Selecting the other tracking sense is the model's choice, and the view follows it.
     auto* rev = child<QPushButton>(v, "TrackRev");
     auto* dir = child<QPushButton>(v, "TrackDir");
     QVERIFY(rev->isChecked());
     QTest::mouseClick(dir, Qt::LeftButton);
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
     QTRY_VERIFY(!rev->isChecked());
     // Clicking the button that is on leaves it on: the model refused to clear it, so the
     // button springs back although Qt toggled it.
     QTest::mouseClick(dir, Qt::LeftButton);
     QTRY_VERIFY(dir->isChecked());
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.TrackDir.value(); }), 1);
   }
 
   void listSelectionPostsTheSelectedText() {
@@ -162,13 +163,13 @@ class MainWindowTest : public QObject {
     uplink->setFocus();
     QTest::keyClick(uplink, Qt::Key_End);
     QCOMPARE(uplink->currentText(), QStringLiteral("1"));
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmMain.UplinkIndex.text(); }),
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.UplinkIndex.text(); }),
                  std::string("1"));
   }
 
   void keyPreviewSendsEachKeyOnceAsVirtualKey() {
     auto keys = std::make_shared<std::vector<std::pair<int, int>>>();
-    rig_->onEngine([keys](core::Station& s) {
+    rig_->onEngine([keys](station::Station& s) {
       s.frmMain.onKeyDown = [keys](int code, int shift) { keys->emplace_back(code, shift); };
     });
     // Sent to a field, the key travels up to the window: it must still be seen once. The
@@ -183,7 +184,7 @@ class MainWindowTest : public QObject {
                                               {16, ui::kShiftMask},
                                               {37, ui::kShiftMask},
                                               {32, 0}};
-    QTRY_COMPARE(rig_->onEngine([keys](core::Station&) { return *keys; }), expected);
+    QTRY_COMPARE(rig_->onEngine([keys](station::Station&) { return *keys; }), expected);
     // Space moves the focus to "Update radio".
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(rig_->view, "UpdateRadioButton"));
   }
@@ -216,7 +217,7 @@ class MainWindowTest : public QObject {
     using Geometry = std::vector<int>;
     Geometry expected{ui::PixelsToTwips(100, v.dpi()), ui::PixelsToTwips(80, v.dpi()),
                       ui::PixelsToTwips(300, v.dpi()), ui::PixelsToTwips(420, v.dpi())};
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) {
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) {
       return Geometry{s.frmMain.left, s.frmMain.top, s.frmMain.width, s.frmMain.height};
     }),
                  expected);
@@ -226,8 +227,9 @@ class MainWindowTest : public QObject {
     ui::MainWindowView& v = rig_->view;
     child<QAction>(v, "MenuHelpFile")->trigger();
     child<QAction>(v, "MenuHelpFileSpanish")->trigger();
-    std::vector<std::string> expected{core::HelpFile("readme.txt"), core::HelpFile("leeme.txt")};
-    QTRY_COMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.opened; }), expected);
+    std::vector<std::string> expected{posix::HelpFile("readme.txt"), posix::HelpFile("leeme.txt")};
+    QTRY_COMPARE(rig_->onEngine([this](station::Station&) { return rig_->desktop.opened; }),
+                 expected);
 
     child<QAction>(v, "MenuHelpAbout")->trigger();
     QTRY_VERIFY(rig_->about.isVisible());
@@ -236,12 +238,13 @@ class MainWindowTest : public QObject {
              QStringLiteral("Version 4.3.2 Beta"));
     QTest::mouseClick(child<QPushButton>(rig_->about, "cmdOK"), Qt::LeftButton);
     QTRY_VERIFY(!rig_->about.isVisible());
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmAbout1.visible(); }), false);
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmAbout1.visible(); }), false);
   }
 
   void messageWindowFollowsModelAndAnswers() {
-    rig_->onEngine(
-        [](core::Station& s) { s.frmMessage.ShowMessage("No answer from radio\r\rRetry?", 10); });
+    rig_->onEngine([](station::Station& s) {
+      s.frmMessage.ShowMessage("No answer from radio\r\rRetry?", 10);
+    });
     ui::MessageView& m = rig_->message;
     QTRY_VERIFY(m.isVisible());
     QCOMPARE(m.windowTitle(), QStringLiteral("Message"));
@@ -252,9 +255,9 @@ class MainWindowTest : public QObject {
     QVERIFY2(offset.manhattanLength() <= 2, "message window not centred");
     QTest::mouseClick(child<QPushButton>(m, "CancelButton"), Qt::LeftButton);
     QTRY_VERIFY(!m.isVisible());
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmMessage.answer(); }),
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmMessage.answer(); }),
              std::string("Cancel"));
-    QCOMPARE(rig_->onEngine([this](core::Station&) { return rig_->desktop.beeps; }), 1);
+    QCOMPARE(rig_->onEngine([this](station::Station&) { return rig_->desktop.beeps; }), 1);
   }
 
   void ctrlQShutsDownTheEngine() {

@@ -9,17 +9,17 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 
 namespace vexo::testing {
 
 template <class F>
 auto OnEngine(ui::EngineHost& host, F f) {
-  using R = decltype(f(std::declval<core::Station&>()));
+  using R = decltype(f(std::declval<station::Station&>()));
   auto done = std::make_shared<std::promise<R>>();
   std::future<R> result = done->get_future();
-  host.post([f, done](core::Station& s) {
+  host.post([f, done](station::Station& s) {
     if constexpr (std::is_void_v<R>) {
       f(s);
       done->set_value();

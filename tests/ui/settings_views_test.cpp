@@ -18,15 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/lifecycle.h"
 #include "core/settings_store.h"
-#include "core/station.h"
 #include "on_engine.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
+#include "station/lifecycle.h"
+#include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/main_window_view.h"
 #include "ui/settings_layout.h"
@@ -58,9 +58,9 @@ struct Rig {
             loop,
             [this, dir = logDir.toStdString()] {
               platform::Services os{clock, loop, settings, serial, parallel, dde, desktop};
-              return std::make_unique<core::Station>(os, dir);
+              return std::make_unique<station::Station>(os, dir);
             },
-            [](core::Station& s) { core::StartUp(s, core::CommandLine{}); }),
+            [](station::Station& s) { station::StartUp(s, station::CommandLine{}); }),
         main(host),
         views(ui::CreateSettingsViews(host, &main)) {
     StoreRadios(settings);
@@ -127,7 +127,7 @@ class SettingsViewsTest : public QObject {
   void everyViewStandsForExactlyItsModelsControls() {
     QCOMPARE(rig_->views.size(), ui::SettingsLayouts().size());
     for (const ui::SettingsLayout& layout : ui::SettingsLayouts()) {
-      auto names = rig_->onEngine([&layout](core::Station& s) {
+      auto names = rig_->onEngine([&layout](station::Station& s) {
         std::set<QString> n;
         for (const auto& c : layout.select(s).controls())
           n.insert(QString::fromStdString(c->name()));
@@ -159,18 +159,18 @@ class SettingsViewsTest : public QObject {
              QStringLiteral("Pace Delay (Secs.):"));
 
     // The model hides: the view closes. Shown again, then the close box runs "Close".
-    rig_->onEngine([](core::Station& s) { s.frmRotor.hide(); });
+    rig_->onEngine([](station::Station& s) { s.frmRotor.hide(); });
     QTRY_VERIFY(!v.isVisible());
-    rig_->onEngine([](core::Station& s) { s.frmRotor.show(); });
+    rig_->onEngine([](station::Station& s) { s.frmRotor.show(); });
     QTRY_VERIFY(v.isVisible());
     v.close();
     QTRY_VERIFY(!v.isVisible());
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.visible(); }), false);
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.visible(); }), false);
   }
 
   void endpointViewWithoutCloseButtonHidesTheModel() {
     ui::SettingsWindowView& v = rig_->view("frmCatddesvr");
-    rig_->onEngine([](core::Station& s) {
+    rig_->onEngine([](station::Station& s) {
       s.servers.frmCatddesvr.Label1.setText("SF145900 435800");
       s.servers.frmCatddesvr.show();
     });
@@ -179,18 +179,18 @@ class SettingsViewsTest : public QObject {
     QCOMPARE(child<QLabel>(v, "Label1")->text(), QStringLiteral("SF145900 435800"));
     QTest::keyClick(&v, Qt::Key_Escape);
     QTRY_VERIFY(!v.isVisible());
-    QCOMPARE(rig_->onEngine([](core::Station& s) { return s.servers.frmCatddesvr.visible(); }),
+    QCOMPARE(rig_->onEngine([](station::Station& s) { return s.servers.frmCatddesvr.visible(); }),
              false);
   }
 
   void rotorEditsReachTheModelAndItsTypeRulesShow() {
     ui::SettingsWindowView& v = rig_->view("frmRotor");
-    rig_->onEngine([](core::Station& s) { s.frmRotor.show(); });
+    rig_->onEngine([](station::Station& s) { s.frmRotor.show(); });
     QTRY_VERIFY(v.isVisible());
 
     auto* step = child<QLineEdit>(v, "RotorStep");
     QTest::keyClicks(step, "2.5");
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorStep.text(); }),
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorStep.text(); }),
                  std::string("2.5"));
 
     auto* bidir = child<QCheckBox>(v, "RotorBidir");
@@ -202,8 +202,9 @@ class SettingsViewsTest : public QObject {
     QVERIFY(!flip->isChecked() && !flip->isEnabled());
     QVERIFY(pace->isEnabled() && paceLabel->isEnabled());
     QTest::keyClicks(pace, "0.1");
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorPaceDelay.text(); }),
-                 std::string("0.1"));
+    QTRY_COMPARE(
+        rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorPaceDelay.text(); }),
+        std::string("0.1"));
 
     pick(child<QComboBox>(v, "RotorType"), "GS-232");
     QTRY_VERIFY(!pace->isEnabled());
@@ -219,13 +220,13 @@ class SettingsViewsTest : public QObject {
     auto* port = child<QComboBox>(v, "RotorPort");
     QTRY_COMPARE(port->count(), 8);
     QTest::keyClicks(port->lineEdit(), "COM7");
-    QTRY_COMPARE(rig_->onEngine([](core::Station& s) { return s.frmRotor.RotorPort.text(); }),
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorPort.text(); }),
                  std::string("COM7"));
     QCOMPARE(port->count(), 8);  // typing adds no item
 
-    rig_->onEngine([](core::Station& s) { s.frmRotor.RotorPort.setText("COM12"); });
+    rig_->onEngine([](station::Station& s) { s.frmRotor.RotorPort.setText("COM12"); });
     QTRY_COMPARE(port->currentText(), QStringLiteral("COM12"));
-    rig_->onEngine([](core::Station& s) { s.frmRotor.RotorPort.setText("LPT1 (378)"); });
+    rig_->onEngine([](station::Station& s) { s.frmRotor.RotorPort.setText("LPT1 (378)"); });
     QTRY_COMPARE(port->currentIndex(), 5);
   }
 

@@ -1,20 +1,27 @@
-#include "core/lifecycle.h"
+#include "station/lifecycle.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "core/station.h"
 #include "core/text_helpers.h"
+#include "ports/parallel_byte.h"
 #include "radio/activation.h"
 #include "radio/frm_radio.h"
-#include "radio/radio_channels.h"
 #include "rotor/frm_rotor.h"
-#include "rotor/rotor_protocols.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
+#include "station/station.h"
+#include "tracking/frm_ddelink.h"
 #include "tracking/tracking_link.h"
 
-namespace vexo::core {
+namespace vexo::station {
+
+using core::CheckBoxValue;
+using core::Control;
+using core::FrmMain;
+using core::kSinglePassCaption;
+using core::OptionValue;
+using core::RoundHalfEven;
 
 namespace {
 
@@ -182,7 +189,7 @@ void StartUp(Station& st, const CommandLine& cl) {
   // 12. Timers and the start value of the command delays.
   w.RadioTimer.setInterval(200);
   w.RadioTimer.setEnabled(false);
-  radio::InitPortTables(st);
+  ports::InitPortTables(st.ports);
   w.RadioControlLoopTimer.setInterval(1000);
   w.RadioControlLoopTimer.setEnabled(true);
   w.SliderTimer.setInterval(2000);
@@ -233,7 +240,7 @@ void ShutDown(Station& st) {
 
   // 5. Accessory ports back to 0.
   for (const radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel})
-    if (ch->AccPortAddress > 0) rotor::WritePortByte(st, ch->AccPortAddress, 0);
+    if (ch->AccPortAddress > 0) ports::WritePortByte(st, ch->AccPortAddress, 0);
 
   // 6. A TrakBox is waited for and released.
   rotor::TrakBoxShutdownWait(st);
@@ -243,15 +250,15 @@ void ShutDown(Station& st) {
   if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
 
   // 8. Every radio port closed; no radio selected any more.
-  radio::ClosePort(st, st.DownlinkChannel.Handle);
-  radio::ClosePort(st, st.UplinkChannel.Handle);
+  ports::ClosePort(st, st.DownlinkChannel.Handle);
+  ports::ClosePort(st, st.UplinkChannel.Handle);
   st.DownlinkChannel.Handle = 0;
   st.UplinkChannel.Handle = 0;
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
   // 9.
-  radio::ClosePort(st, st.ports.RotorHandle);
+  ports::ClosePort(st, st.ports.RotorHandle);
   st.ports.RotorHandle = 0;
 
   // 10.
@@ -259,4 +266,4 @@ void ShutDown(Station& st) {
   st.endProgram();
 }
 
-}  // namespace vexo::core
+}  // namespace vexo::station

@@ -1,12 +1,19 @@
-#include "core/lifecycle.h"
+#include "station/lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include "support/station_fixture.h"
 
-namespace vexo::core {
+namespace vexo::station {
 namespace {
 
+using posix::HelpFile;
+using core::FrmMain;
+using station::CommandLine;
+using station::ParseCommandLine;
+using station::ShutDown;
+using station::StartUp;
+using station::Station;
 using vexo::testing::StationFixture;
 
 struct ArgsCase {
@@ -202,4 +209,4 @@ TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShipped
 }
 
 }  // namespace
-}  // namespace vexo::core
+}  // namespace vexo::station

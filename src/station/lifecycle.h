@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-namespace vexo::core {
+namespace vexo::station {
 
 class Station;
 
 struct CommandLine {
-  bool singlePass = false;  // the letter "s" anywhere in the option letters
-  bool deleteAll = false;   // the letter "r" anywhere in the option letters
-  std::string configPath;   // --config FILE
-  bool demo = false;        // --demo: a simulated station
-  bool help = false;        // --help
+  bool singlePass = false;          // the letter "s" anywhere in the option letters
+  bool deleteAll = false;           // the letter "r" anywhere in the option letters
+  std::string configPath;           // --config FILE
+  bool demo = false;                // --demo: a simulated station
+  bool help = false;                // --help
   std::vector<std::string> errors;  // unknown long options, missing values
 };
 
@@ -34,4 +34,4 @@ void StartUp(Station& station, const CommandLine& commandLine);
 // Never returns to the event loop: the program ends (Station::endProgram).
 void ShutDown(Station& station);
 
-}  // namespace vexo::core
+}  // namespace vexo::station

@@ -1,17 +1,14 @@
-#include "radio/satellite_change.h"
+#include "radio/radio_selection.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "core/lifecycle.h"
-#include "core/station.h"
 #include "core/text_helpers.h"
 #include "radio/accessory_port.h"
 #include "radio/activation.h"
 #include "radio/radio_channels.h"
-#include "rotor/rotor_positioning.h"
-#include "rotor/trakbox.h"
-#include "tracking/frm_sats.h"
+#include "radio/radio_context.h"
+#include "radio/radio_models.h"
 
 namespace vexo::radio {
 
@@ -27,10 +24,6 @@ std::string lower(std::string s) {
 bool contains(const std::string& text, const std::string& part) {
   if (part.empty()) return !text.empty();
   return text.find(part) != std::string::npos;
-}
-
-bool noSatellite(const std::string& satellite) {
-  return contains(satellite, "No DDE Link") || contains(satellite, "NO SATELLITE");
 }
 
 // Length of a number's own shortest decimal text, without blanks.
@@ -57,7 +50,7 @@ bool inAnyRange(const std::string& text, double f, const FirstnumFn& firstnum) {
   return false;
 }
 
-void writeAccessory(core::Station& st, int address, int value) {
+void writeAccessory(RadioContext& st, int address, int value) {
   WriteAccessoryByte(st, address, value);
 }
 
@@ -73,7 +66,7 @@ bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
   return contains(lower(c.freqs), "all") || inAnyRange(c.freqs, freqMHz, firstnum);
 }
 
-int AutoSelectRadio(core::Station& st, bool downlink) {
+int AutoSelectRadio(RadioContext& st, bool downlink) {
   const core::FrmMain& w = st.frmMain;
   const std::string& satellite = w.Satellite.text();
   const std::string& mode = downlink ? w.DownlinkMode.text() : w.UplinkMode.text();
@@ -95,65 +88,20 @@ int AutoSelectRadio(core::Station& st, bool downlink) {
   }
 }
 
-void Satellite_Change(core::Station& st) {
-  core::FrmMain& w = st.frmMain;
-  st.radio.TncCountdown = 10;
-  rotor::ResetFlipDetection(st);
-
-  if (noSatellite(w.Satellite.text())) {
-    w.DownlinkDDEFreq.setText("");
-    w.UplinkDDEFreq.setText("");
-    w.DownlinkMode.setText("");
-    w.UplinkMode.setText("");
-    if (!st.frmRotor.RotorAzPark.text().empty() || !st.frmRotor.RotorElPark.text().empty()) {
-      w.Azimuth.setText(st.frmRotor.RotorAzPark.text());
-      w.Elevation.setText(st.frmRotor.RotorElPark.text());
-      rotor::UpdateRotorButton_Click(st);
-    }
-    if (st.SinglePassState == 1) {
-      core::ShutDown(st);  // the pass is over: the program ends here
-      return;
-    }
-  } else if (st.SinglePassState == 2) {
-    st.SinglePassState = 1;
-  }
-
-  // Release the rotor port unless a radio shares it.
-  int& rotorHandle = st.ports.RotorHandle;
-  if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-    if (st.frmRotor.RotorType.text() == "TrakBox" && rotorHandle != 0)
-      rotor::TBRotorSetTerminal(st, rotorHandle);
-    ClosePort(st, rotorHandle);
-  }
-  rotorHandle = 0;
-
-  w.DownlinkIndex.setText("");
-  w.UplinkIndex.setText("");
-
-  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, w.Satellite.text());
-
-  int down = AutoSelectRadio(st, true);
-  w.DownlinkIndex.setText(down ? std::to_string(down) : "");
-  int up = AutoSelectRadio(st, false);
-  w.UplinkIndex.setText(up ? std::to_string(up) : "");
-
-  if (st.frmRotor.RotorPort.text().rfind("COM", 0) == 0 && st.frmRotor.RotorType.text() != "None" &&
-      !noSatellite(w.Satellite.text()))
-    OpenRotorPort(st);
-}
-
-void DownlinkIndex_Change(core::Station& st) {
+void DownlinkIndex_Change(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioChannel& down = st.DownlinkChannel;
   const RadioChannel& up = st.UplinkChannel;
   st.log.event("Downlink Radio Changed to " + w.DownlinkIndex.text() + ", ");
   if (down.Handle != 0) {
-    bool sharedWithUplink =
-        down.Model == up.Model && down.Handle == up.Handle && down.Model != "TS-2000";
+    const ModelRow* row = st.models.find(down.Model);
+    bool sharedWithUplink = down.Model == up.Model && down.Handle == up.Handle &&
+                            !(row && row->parkSharedOnDownlinkChange);
     if (!sharedWithUplink) ParkDownlinkRadio(st);
   }
   if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
-  if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) ClosePort(st, down.Handle);
+  if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle)
+    ports::ClosePort(st, down.Handle);
   down.Handle = 0;
   if (st.Cdbl2(w.DownlinkIndex.text()) == 0) return;
 
@@ -171,13 +119,14 @@ void DownlinkIndex_Change(core::Station& st) {
   writeAccessory(st, a, down.AccPortValue);
 }
 
-void UplinkIndex_Change(core::Station& st) {
+void UplinkIndex_Change(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioChannel& up = st.UplinkChannel;
   RadioChannel& down = st.DownlinkChannel;
   if (up.Handle != 0 && !(up.Model == down.Model && up.Handle == down.Handle)) ParkUplinkRadio(st);
   if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
-  if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) ClosePort(st, up.Handle);
+  if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle)
+    ports::ClosePort(st, up.Handle);
   up.Handle = 0;
   if (st.Cdbl2(w.UplinkIndex.text()) == 0) return;
 

@@ -1,0 +1,45 @@
+// Ground: what every engine subsystem stands on.
+//
+// The platform facilities, the settings store, the logs, the main window's shared values
+// (frmMain, the StationState every subsystem reads and writes), the operator message window,
+// the single-pass state, number parsing with the live decimal separator, and the program's
+// end. The Station owns all of these; each subsystem's context derives from Ground and holds
+// references to its own state besides, so no subsystem ever sees the whole Station.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/event_log.h"
+#include "core/frm_main.h"
+#include "core/message_window.h"
+#include "core/settings_store.h"
+#include "core/window_model.h"
+#include "platform/services.h"
+
+namespace vexo::core {
+
+struct Ground {
+  platform::Services& os;
+  SettingsStore& store;
+  EventLog& log;
+  FrmMain& frmMain;
+  FrmMessage& frmMessage;
+  int& SinglePassState;    // 0 off, 2 requested and no satellite yet, 1 satellite seen
+  const Control& decimal;  // the link window's decimal separator, read live
+  const bool& endedFlag;   // set once the program has ended
+
+  // Number parsing with the live decimal separator.
+  double Cdbl2(std::string_view text) const;
+  std::optional<double> Firstnum(std::string_view text) const;
+
+  bool ended() const { return endedFlag; }
+  // The orderly end of the program (shut-down); filled in by the station.
+  void ShutDown() const {
+    if (shutDown) shutDown();
+  }
+  std::function<void()> shutDown;
+};
+
+}  // namespace vexo::core

@@ -1,0 +1,173 @@
+#include "ports/serial_ports.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/text_helpers.h"
+
+namespace vexo::ports {
+
+namespace {
+
+std::string handleText(int h) {
+  return std::to_string(h);
+}
+
+bool parseWhole(std::string_view s, long& out) {
+  if (s.empty() || s.size() > 9) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int ParseLineSettings(std::string_view text, platform::SerialSettings& out) {
+  std::array<std::string_view, 4> f;
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::size_t comma = text.find(',', start);
+    if ((i < 3) != (comma != std::string_view::npos)) return EINVAL;
+    f[i] = text.substr(start, i < 3 ? comma - start : std::string_view::npos);
+    start = comma + 1;
+  }
+  long baud = 0, data = 0, stop = 0;
+  if (!parseWhole(f[0], baud) || baud <= 0) return EINVAL;
+  if (f[1].size() != 1) return EINVAL;
+  char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(f[1][0])));
+  if (std::string_view("NEOMS").find(parity) == std::string_view::npos) return EINVAL;
+  if (!parseWhole(f[2], data) || data < 5 || data > 8) return EINVAL;
+  if (!parseWhole(f[3], stop) || (stop != 1 && stop != 2)) return EINVAL;
+  out = platform::SerialSettings{baud, parity, static_cast<int>(data), static_cast<int>(stop)};
+  return 0;
+}
+
+int MSComm::open(platform::SerialPortProvider& provider) {
+  if (PortOpen()) return EBUSY;
+  platform::SerialSettings settings;
+  if (int err = ParseLineSettings(Settings, settings)) return err;
+  device_ = provider.make(CommPort);
+  if (!device_) return ENOENT;
+  rtsError_ = 0;
+  if (int err = device_->open(settings)) {
+    device_.reset();
+    return err;
+  }
+  if (RTSEnable) {
+    int err = device_->setRts(true);
+    if (err == ENOTTY) {
+      rtsError_ = err;
+    } else if (err != 0) {
+      close();
+      return err;
+    }
+  }
+  return 0;
+}
+
+int MSComm::probe(platform::SerialPortProvider& provider) {
+  if (PortOpen()) return EBUSY;
+  platform::SerialSettings settings;  // the probe only asks whether the device opens
+  ParseLineSettings(Settings, settings);
+  auto device = provider.make(CommPort);
+  if (!device) return ENOENT;
+  if (int err = device->open(settings)) return err;
+  device->close();
+  return 0;
+}
+
+void MSComm::close() {
+  if (device_) device_->close();
+  device_.reset();
+}
+
+int HexValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  long v = 0;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    int d = std::isdigit(static_cast<unsigned char>(text[i]))
+                ? text[i] - '0'
+                : std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 10;
+    v = v * 16 + d;
+    if (v > 0xFFFF) return 0;
+  }
+  return static_cast<int>(v);
+}
+
+// ---- byte-level operations -------------------------------------------------------------
+
+std::string ReadFromPort(Ports& ports, int handle) {
+  platform::SerialPort* d = ports.deviceOf(handle);
+  return d ? d->readAll() : std::string();
+}
+
+void WriteToPort(Ports& ports, std::string_view s, int handle) {
+  if (platform::SerialPort* d = ports.deviceOf(handle)) d->write(s);
+}
+
+void WaitOutBuffEmpty(Ports& ports, platform::Clock& clock, int handle) {
+  platform::SerialPort* d = ports.deviceOf(handle);
+  if (!d) return;
+  d->waitDrained(clock.now() + ports.commandDelay(handle));
+}
+
+std::string ReadFromPort(PortsContext& station, int handle) {
+  return ReadFromPort(station.ports, handle);
+}
+
+void WriteToPort(PortsContext& station, std::string_view s, int handle) {
+  WriteToPort(station.ports, s, handle);
+}
+
+void WaitOutBuffEmpty(PortsContext& station, int handle) {
+  WaitOutBuffEmpty(station.ports, station.os.clock, handle);
+}
+
+void InitPortTables(Ports& p) {
+  p.CommandDelay[0] = 0;
+  for (int h = 1; h <= 3; ++h) p.CommandDelay[h] = Ports::kStartCommandDelay;
+  p.ReplyTimeout.fill(0);
+}
+
+bool OpenPort(PortsContext& station, int port, int handle) {
+  station.log.event("Opening stream " + handleText(handle) + " thru COM" + std::to_string(port) +
+                    ", ");
+  MSComm* c = station.ports.byHandle(handle);
+  if (!c) return false;
+  int err = EBUSY;
+  if (!c->PortOpen()) {
+    c->CommPort = port;
+    err = c->probe(station.os.serial);
+  }
+  if (err != 0) {
+    station.log.event("Error opening stream " + handleText(handle) + ", ");
+    return false;
+  }
+  return true;
+}
+
+int ClosePort(PortsContext& station, int handle) {
+  station.log.event("Closing stream " + handleText(handle) + ", ");
+  if (MSComm* c = station.ports.byHandle(handle)) c->close();
+  return 0;
+}
+
+int ProbeFreeHandle(PortsContext& station, int comPort) {
+  for (int h = 1; h <= 3; ++h)
+    if (OpenPort(station, comPort, h)) return h;
+  return 0;
+}
+
+int ComNumber(const core::Ground& ground, const std::string& portText) {
+  if (portText.size() <= 3) return 0;
+  return core::Int16Value(ground.Cdbl2(std::string_view(portText).substr(3)));
+}
+
+}  // namespace vexo::ports

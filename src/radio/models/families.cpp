@@ -1,0 +1,53 @@
+// The family list: every radio family the station knows, one line each.
+#include <algorithm>
+
+#include "radio/models/family.h"
+#include "radio/radio_context.h"
+
+namespace vexo::radio {
+
+Family IcomFamily();
+Family PcrFamily();
+Family YaesuFamily();
+Family AorFamily();
+Family KenwoodFamily();
+Family TrakBoxFamily();
+
+const std::vector<Family>& Families() {
+  static const std::vector<Family> families = {
+      IcomFamily(), PcrFamily(), YaesuFamily(), AorFamily(), KenwoodFamily(), TrakBoxFamily(),
+  };
+  return families;
+}
+
+ModelTable BuiltInModels() {
+  ModelTable table;
+  for (const Family& f : Families())
+    for (const ModelRow& row : f.rows) table.add(row);
+  return table;
+}
+
+std::vector<std::string> ModelList() {
+  std::vector<ListedModel> all;
+  for (const Family& f : Families()) all.insert(all.end(), f.listed.begin(), f.listed.end());
+  std::stable_sort(all.begin(), all.end(), [](const ListedModel& a, const ListedModel& b) {
+    return a.position < b.position;
+  });
+  std::vector<std::string> names{"None"};
+  for (const ListedModel& m : all) names.push_back(m.name);
+  return names;
+}
+
+const WindowRules* WindowRulesFor(const std::string& model) {
+  for (const Family& f : Families())
+    for (const WindowRules& rules : f.windowRules)
+      if (std::find(rules.models.begin(), rules.models.end(), model) != rules.models.end())
+        return &rules;
+  return nullptr;
+}
+
+drivers::DriverContext DriverContextOf(OpCall& call) {
+  return drivers::DriverContext::of(call.st);
+}
+
+}  // namespace vexo::radio

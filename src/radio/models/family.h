@@ -1,0 +1,91 @@
+// A radio family: everything the station knows of one family of radios, in one unit.
+//
+// A family unit (radio/models/<family>.cpp) holds its models' rows of the per-model tables,
+// the adapters between those rows and its driver (drivers/<family>.h), any custom steps of its
+// own, and its models' rules in the radio settings window: where each model stands in the
+// model list, which controls apply to it, and a baud rate the model forces. It joins the
+// station by one line in the family list (families.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "drivers/driver_conventions.h"
+#include "radio/radio_models.h"
+
+namespace vexo::radio {
+
+// What the model rules do to one control (or group) of the radio settings window: leave it,
+// enable, disable, or force a check state and disable.
+enum class Rule : std::uint8_t { Keep, Enable, Disable, CheckDisable, UncheckDisable };
+
+// One group of models and the controls that apply to them.
+struct WindowRules {
+  std::vector<std::string> models;
+  Rule address, bidir, filters, volume, split, logCom;
+  const char* baud = nullptr;  // forced baud rate, or nullptr
+};
+
+// A model in the radio window's model list, at its place in that list (ascending).
+struct ListedModel {
+  int position;
+  std::string name;
+};
+
+struct Family {
+  std::string name;
+  std::vector<ListedModel> listed;
+  std::vector<WindowRules> windowRules;
+  std::vector<ModelRow> rows;
+};
+
+// Every family, in the order of the family list.
+const std::vector<Family>& Families();
+// The model table of every family's rows (a fresh copy: each station owns its own).
+ModelTable BuiltInModels();
+// The radio window's model list: "None", then every family's models in list order.
+std::vector<std::string> ModelList();
+// The window rules of a model, or nullptr for a model no family gives rules for.
+const WindowRules* WindowRulesFor(const std::string& model);
+
+// The driver context of a table operation: the station's ports, clock, logs and messages.
+drivers::DriverContext DriverContextOf(OpCall& call);
+
+// The arguments a table operation can hand to a driver operation.
+namespace arg {
+struct Hz {  // the frequency to set, Hz
+  static double get(const OpCall& c) { return c.hz; }
+};
+struct ModeText {  // the mode box's text
+  static const std::string& get(const OpCall& c) { return c.mode; }
+};
+struct Address {  // the channel's bus address
+  static int get(const OpCall& c) { return c.ch.Address; }
+};
+struct Bidir {  // the channel's interface direction
+  static int get(const OpCall& c) { return c.ch.Bidir; }
+};
+struct Handle {  // the channel's port object
+  static int get(const OpCall& c) { return c.ch.Handle; }
+};
+}  // namespace arg
+
+// The generic adapter of a driver operation for the model tables: calls `operation` with the
+// driver context and the arguments named by `Args` (from arg:: or a family's own), and gives
+// back its result as the table's number (0 for an operation that returns nothing). A family
+// names its table operations as Call<drivers::X, arg::Address, arg::Bidir, arg::Handle>.
+template <auto operation, typename... Args>
+double Call(OpCall& c) {
+  const drivers::DriverContext ctx = DriverContextOf(c);
+  using Result = decltype(operation(ctx, Args::get(c)...));
+  if constexpr (std::is_void_v<Result>) {
+    operation(ctx, Args::get(c)...);
+    return 0;
+  } else {
+    return static_cast<double>(operation(ctx, Args::get(c)...));
+  }
+}
+
+}  // namespace vexo::radio

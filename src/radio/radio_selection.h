@@ -1,0 +1,41 @@
+// Radio choice: auto-selection and the radio-change handlers.
+//
+// AutoSelectRadio picks, for one direction, the first enabled radio profile whose
+// auto-selection conditions match the satellite, mode and tracking frequency (the satellite
+// change asks it). Choosing a radio (by auto-selection or by the operator) runs
+// DownlinkIndex_Change / UplinkIndex_Change: park the old radio, drive its accessory port to
+// 0, release its port, open the new radio's port, activate it and write its accessory byte
+// (ORed with the other channel's when both use one address).
+//
+// Called through the change handlers of frmMain's DownlinkIndex and UplinkIndex.
+// Text tests are exact as to capitals unless a text is lowered first.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexo::radio {
+
+struct RadioContext;
+
+void DownlinkIndex_Change(RadioContext& st);
+void UplinkIndex_Change(RadioContext& st);
+
+// A radio profile's auto-selection texts as stored.
+struct AutoSelConditions {
+  std::string sats;   // "Radio_AutoSelSats"
+  std::string modes;  // "Radio_AutoSelModes"
+  std::string freqs;  // "Radio_AutoSelFreqs"
+};
+using FirstnumFn = std::function<std::optional<double>(std::string_view)>;
+// Whether a radio with these conditions may serve a satellite with this mode and tracking
+// frequency (MHz). The enable flags are the caller's. `firstnum` reads the number at the
+// start of a text with the live decimal separator.
+bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
+                    const std::string& mode, double freqMHz, const FirstnumFn& firstnum);
+// The number of the first radio chosen for the direction, or 0 when none is.
+int AutoSelectRadio(RadioContext& st, bool downlink);
+
+}  // namespace vexo::radio

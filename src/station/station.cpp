@@ -1,0 +1,95 @@
+#include "station/station.h"
+
+#include "radio/frequency_update.h"
+#include "radio/models/family.h"
+#include "radio/radio_wiring.h"
+#include "rotor/frm_rotor.h"
+#include "rotor/rotor_positioning.h"
+#include "rotor/trakbox.h"
+#include "server/dde_servers.h"
+#include "station/lifecycle.h"
+#include "station/satellite_change.h"
+#include "tracking/tracking_link.h"
+
+namespace vexo::station {
+
+Station::Station(const platform::Services& services, std::string logDirectory)
+    : os(services),
+      store(services.settings),
+      frmMain(services.loop, services.clock),
+      frmMessage(services.loop, services.clock, services.desktop),
+      log(services.clock,
+          core::EventLog::Gates{[this] { return frmRadio.CheckLog.checked(); },
+                                [this] { return frmRadio.CheckLogCom.checked(); },
+                                [this] { return frmDdelink.CheckLog.checked(); }},
+          std::move(logDirectory)),
+      models(radio::BuiltInModels()),
+      ground_{os,
+              store,
+              log,
+              frmMain,
+              frmMessage,
+              SinglePassState,
+              frmDdelink.Decimal,
+              ended_,
+              [this] { ShutDown(*this); }},
+      ports_{ground_, ports},
+      radio_{ports_, frmRadio, frmAutoSel, DownlinkChannel, UplinkChannel, radio, models, {}},
+      rotor_{ports_, frmRotor, rotor, {}, {}},
+      tracking_{ground_, frmDdelink, frmSats, link, {}},
+      server_{ground_, servers, frmDdelink.DDEFormat, {}, {}} {
+  wire();
+}
+
+Station::~Station() = default;
+
+void Station::endProgram() {
+  ended_ = true;
+  frmMain.DDEPollTimer.setEnabled(false);
+  frmMain.RadioControlLoopTimer.setEnabled(false);
+  frmMain.RadioTimer.setEnabled(false);
+  frmMain.SliderTimer.setEnabled(false);
+  frmMessage.MessageTimer.setEnabled(false);
+  os.loop.quit();
+}
+
+void Station::wire() {
+  // The hooks through which one subsystem reaches another.
+  rotor_.radioHandleOnPort = [this](int comPort) {
+    for (const radio::RadioChannel* ch : {&DownlinkChannel, &UplinkChannel})
+      if (ch->Handle != 0 && ch->ComPort == comPort) return ch->Handle;
+    return 0;
+  };
+  rotor_.radioUsesHandle = [this](int handle) {
+    return DownlinkChannel.Handle == handle || UplinkChannel.Handle == handle;
+  };
+  radio_.trakBoxCommsError = [this] { rotor::ErrorHandler(rotor_, "TrakBox comms.", 0); };
+  tracking_.anglesToRotor = [this] {
+    if (!frmRotor.RotorType.text().empty()) rotor::TrackingAnglesToRotor(rotor_);
+  };
+  server_.rotorTo = [this](double az, double el) {
+    rotor::StepRoundAngles(rotor_, az, el);
+    rotor::UpdateRotor(rotor_, az, el);
+  };
+  server_.retuneRadios = [this] {
+    radio::UpdateDownlink(radio_);
+    radio::UpdateUplink(radio_);
+  };
+
+  // The main window's menus and the satellite change.
+  frmMain.MenuClose.onClick = [this] { ShutDown(*this); };
+  frmMain.onClose = [this] { ShutDown(*this); };
+  frmMain.MenuSettingsRotor.onClick = [this] { frmRotor.show(); };
+  frmMain.MenuSettingsRadio.onClick = [this] { frmRadio.show(); };
+  frmMain.MenuSettingsDdeLink.onClick = [this] { frmDdelink.show(); };
+  frmMain.MenuHelpFile.onClick = [this] { os.desktop.openHelpFile("readme.txt"); };
+  frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openHelpFile("leeme.txt"); };
+  frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
+  frmMain.Satellite.onChange = [this] { Satellite_Change(*this); };
+  tracking::Wire(tracking_);
+  radio::Wire(radio_);
+  rotor::Wire(rotor_);
+  server::Wire(server_);
+}
+
+}  // namespace vexo::station
