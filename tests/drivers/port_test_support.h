@@ -34,7 +34,14 @@ struct ScriptedReply {
 // the next scripted reply (silence once the script is used up, or `repeat` for ever).
 class ScriptedDevice : public sim::SimDevice {
  public:
+  // Commands end with `terminator` (CI-V FD, Kenwood ';', CR) ...
   explicit ScriptedDevice(char terminator = '\xFD') : SimDevice("scripted"), end_(terminator) {}
+  // ... or are blocks of a fixed length (the Yaesu five-byte commands).
+  static std::shared_ptr<ScriptedDevice> FixedLength(std::size_t length) {
+    auto d = std::make_shared<ScriptedDevice>();
+    d->length_ = length;
+    return d;
+  }
 
   std::deque<ScriptedReply> script;
   std::optional<ScriptedReply> repeat;  // answer once the script is empty
@@ -49,7 +56,7 @@ class ScriptedDevice : public sim::SimDevice {
  protected:
   void onByte(std::uint8_t byte, sim::DeviceWire& wire) override {
     current_.push_back(static_cast<char>(byte));
-    if (static_cast<char>(byte) != end_) return;
+    if (length_ ? current_.size() < length_ : static_cast<char>(byte) != end_) return;
     commands.push_back(current_);
     commandTimes.push_back(wire.now());
     current_.clear();
@@ -67,6 +74,7 @@ class ScriptedDevice : public sim::SimDevice {
 
  private:
   char end_;
+  std::size_t length_ = 0;  // > 0: fixed-length commands
   std::string current_;
 };
 

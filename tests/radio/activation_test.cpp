@@ -34,6 +34,18 @@ TEST_F(Activation, RadioFrequencyIsReadWhenTrackingHasNone) {
   EXPECT_TRUE(has(events(), "Activating IC-821 downlink radio on stream 1, "));
 }
 
+TEST_F(Activation, AnyRegisteredSimulatorServesTheStation) {
+  radio(1, "IC-910", 1);
+  auto d = attachDevice(1, "IC-910");
+  ASSERT_TRUE(d);
+  select(true, " 145.9", "USB");
+  V got = commands(*d, {'\xFD'});
+  ASSERT_FALSE(got.empty());
+  for (const std::string& c : got) EXPECT_EQ(c.substr(0, 2), "\xFE\xFE");
+  EXPECT_EQ(CivName(got.back()), "Mode 01");
+  EXPECT_TRUE(commands(*d, {'\xFD'}).empty());  // each command is handed out once
+}
+
 TEST_F(Activation, OutOfBandSwitchesBandsOrStops) {
   struct Case {
     const char* model;

@@ -1,4 +1,7 @@
-// A station with simulated CI-V radios and a recording parallel port, for the radio engine.
+// A station with simulated radios of any family and a recording parallel port, for the radio
+// engine. attach() puts the simulator of a model (by name, from the simulator registry) on a
+// COM port; commands() splits what a device received into its commands, by terminator or by
+// fixed length; the CI-V helpers name CI-V frames readably.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_sim.h"
 #include "sim/icom_civ.h"
 #include "sim/parallel_recorder.h"
 #include "support/station_fixture.h"
@@ -100,6 +104,33 @@ class RadioFixture : public StationFixture {
     sim_.serial.attach(com, r);
     return r;
   }
+  // The simulator of any registered model on COM `com`.
+  std::shared_ptr<sim::SimDevice> attachDevice(int com, const std::string& model) {
+    std::shared_ptr<sim::SimDevice> d = sim::MakeDevice(model);
+    EXPECT_NE(d, nullptr) << "no simulator for " << model;
+    if (d) sim_.serial.attach(com, d);
+    return d;
+  }
+  // How a family's commands are told apart in a byte stream.
+  struct Framing {
+    char terminator = '\0';  // commands end with this byte ...
+    std::size_t length = 0;  // ... or are blocks of this many bytes
+  };
+  // The commands a device received since the last call.
+  std::vector<std::string> commands(sim::SimDevice& d, Framing framing) {
+    std::vector<std::string> out;
+    const std::string& r = d.received();
+    std::size_t& at = split_[&d];
+    while (at < r.size()) {
+      std::size_t end = framing.length ? at + framing.length : r.find(framing.terminator, at);
+      if (end == std::string::npos || end > r.size() || (framing.length == 0 && end + 1 > r.size()))
+        break;
+      if (framing.length == 0) ++end;
+      out.push_back(r.substr(at, end - at));
+      at = end;
+    }
+    return out;
+  }
 
   // Names of the frames the radio received since the last call.
   std::vector<std::string> heard(sim::IcomCivSim& r) {
@@ -129,6 +160,7 @@ class RadioFixture : public StationFixture {
   sim::ParallelRecorder parallel_{{0x378, 0x278, 0x3BC, 0x2F8}};  // 0x2F8: a typed address
   std::unique_ptr<platform::Services> services_;
   std::map<const sim::IcomCivSim*, std::size_t> seen_;
+  std::map<const sim::SimDevice*, std::size_t> split_;
   std::size_t linesSeen_ = 0;
 };
 
