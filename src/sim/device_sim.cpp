@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/icom_civ.h"
+#include "sim/kenwood.h"
 #include "sim/rotor_mount.h"
 
 namespace vexo::sim {
@@ -131,6 +132,7 @@ namespace {
 // One line per simulator family.
 void RegisterBuiltins() {
   RegisterIcomCivDevices();
+  RegisterKenwoodDevices();
   RegisterRotorDevices();
 }
 
