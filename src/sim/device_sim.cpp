@@ -5,7 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include "sim/aor_receivers.h"
 #include "sim/icom_civ.h"
+#include "sim/icom_pcr.h"
 #include "sim/rotor_mount.h"
 
 namespace vexo::sim {
@@ -132,6 +134,8 @@ namespace {
 void RegisterBuiltins() {
   RegisterIcomCivDevices();
   RegisterRotorDevices();
+  RegisterAorDevices();
+  RegisterPcrDevices();
 }
 
 }  // namespace
