@@ -37,7 +37,7 @@ class PcrSim : public SimDevice {
   int volume = 0;             // 0..255
   int squelch = 0;            // 0..255
   bool autoUpdate = true;     // unasked status reports (G301); the station turns them off
-  int signal = 0;             // S-meter 0..255
+  int signal = 0x40;          // S-meter 0..255: a moderate signal until a test sets it
 
   // Complete commands received (without CR LF), in order.
   const std::vector<std::string>& commands() const { return commands_; }
