@@ -5,7 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include "sim/aor_receivers.h"
 #include "sim/icom_civ.h"
+#include "sim/icom_pcr.h"
 #include "sim/kenwood.h"
 #include "sim/rotor_mount.h"
 
@@ -134,6 +136,8 @@ void RegisterBuiltins() {
   RegisterIcomCivDevices();
   RegisterKenwoodDevices();
   RegisterRotorDevices();
+  RegisterAorDevices();
+  RegisterPcrDevices();
 }
 
 }  // namespace

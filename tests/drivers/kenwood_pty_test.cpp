@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
 #include "drivers/kenwood_tmd700.h"
 #include "drivers/kenwood_ts711.h"
 #include "drivers/kenwood_ts790.h"
@@ -22,6 +21,7 @@
 #include "sim/null_devices.h"
 #include "sim/parallel_recorder.h"
 #include "sim/recording_desktop.h"
+#include "station/station.h"
 #include "support/sim_process.h"
 
 namespace vexo::drivers {
@@ -39,8 +39,8 @@ class KenwoodPtyTest : public ::testing::Test {
     char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
     dir_ = mkdtemp(tmpl);
     platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
-    station_ = std::make_unique<core::Station>(services, dir_);
-    radio::MSComm& c = *station_->ports.byHandle(1);
+    station_ = std::make_unique<station::Station>(services, dir_);
+    ports::MSComm& c = *station_->ports.byHandle(1);
     c.CommPort = 1;
     c.Settings = "9600,N,8,1";
     ASSERT_EQ(c.open(serial_), 0);
@@ -64,7 +64,7 @@ class KenwoodPtyTest : public ::testing::Test {
   sim::RecordingDesktop desktop_;
   std::unique_ptr<SimProcess> sim_;
   std::string dir_;
-  std::unique_ptr<core::Station> station_;
+  std::unique_ptr<station::Station> station_;
   std::unique_ptr<DriverContext> ctx_;
 };
 
