@@ -4,7 +4,7 @@
 //   vexodde-sim --list
 //
 // FAULT makes the device misbehave on every command, so a station can be tried against a
-// failing radio: silent, echo-only, reject, garbled, or late=SECONDS.
+// failing radio: silent, echo-only, reject, garbled, short-frame or late=SECONDS.
 //
 // Prints the terminal's path on its first line, then serves until killed (SIGTERM, SIGINT).
 // Point the port map at the path (COM3=/dev/pts/7) or open it from a test. Without --baud the
@@ -30,7 +30,7 @@ int usage(const char* why) {
                "vexodde-sim: %s\n"
                "usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]\n"
                "       vexodde-sim --list\n"
-               "FAULT: silent, echo-only, reject, garbled, late=SECONDS\n",
+               "FAULT: silent, echo-only, reject, garbled, short-frame, late=SECONDS\n",
                why);
   return 2;
 }
@@ -47,7 +47,8 @@ bool parseFault(const std::string& text, vexo::sim::DeviceFaults& faults) {
   static const std::pair<const char*, Mode> names[] = {{"silent", Mode::Silent},
                                                        {"echo-only", Mode::EchoOnly},
                                                        {"reject", Mode::Reject},
-                                                       {"garbled", Mode::Garbled}};
+                                                       {"garbled", Mode::Garbled},
+                                                       {"short-frame", Mode::ShortFrame}};
   for (const auto& [name, mode] : names) {
     if (text == name) {
       faults.set(mode);

@@ -10,6 +10,7 @@
 #include "sim/icom_pcr.h"
 #include "sim/kenwood.h"
 #include "sim/rotor_mount.h"
+#include "sim/yaesu.h"
 
 namespace vexo::sim {
 
@@ -138,6 +139,7 @@ void RegisterBuiltins() {
   RegisterRotorDevices();
   RegisterAorDevices();
   RegisterPcrDevices();
+  RegisterYaesuDevices();
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // time, each when it has fully crossed the wire (10 bits per byte at the baud), keeps the
 // state the commands change, and answers through its DeviceWire, which paces the reply at the
 // same speed. Every device logs the bytes it received so tests can check them, and carries
-// fault knobs (silent, late, reject, garbled, echo only) so tests reach the failure paths.
+// fault knobs (silent, late, reject, garbled, echo only, short frame) so tests reach the failure
+// paths.
 //
 // DeviceLine does the pacing on any LineScheduler: the virtual clock (SimSerialPort, tests and
 // the demo) or a real-time loop on a thread (PtyDevice, vexodde-sim). Callers: sim_serial,
@@ -53,12 +54,13 @@ class DeviceWire {
 // Fault injection. A device asks take() once per complete command and answers accordingly.
 struct DeviceFaults {
   enum class Mode {
-    None,      // answers normally
-    Silent,    // no reply and, on a bus, no echo either (interface unplugged)
-    Late,      // answers lateSeconds after the command
-    Reject,    // refuses every command (CI-V: FA), state unchanged
-    Garbled,   // the reply's bytes are corrupted on the wire
-    EchoOnly,  // a bus echo and nothing more (radio switched off on the bus)
+    None,        // answers normally
+    Silent,      // no reply and, on a bus, no echo either (interface unplugged)
+    Late,        // answers lateSeconds after the command
+    Reject,      // refuses every command (CI-V: FA), state unchanged
+    Garbled,     // the reply's bytes are corrupted on the wire
+    EchoOnly,    // a bus echo and nothing more (radio switched off on the bus)
+    ShortFrame,  // the reply arrives without its last byte
   };
   Mode mode = Mode::None;
   double lateSeconds = 0;  // delay of a Late reply, seconds
