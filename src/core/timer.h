@@ -17,8 +17,8 @@ namespace vexo::core {
 
 class Timer {
  public:
-  Timer(std::string name, platform::EventLoop& loop, const platform::Clock& clock,
-        int intervalMs, bool enabled = false);
+  Timer(std::string name, platform::EventLoop& loop, const platform::Clock& clock, int intervalMs,
+        bool enabled = false);
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;

@@ -60,7 +60,9 @@ void VirtualClock::advanceTo(double t) {
   if (t > now_) now_ = t;
 }
 
-void VirtualEventLoop::post(Task task) { posted_.push_back(std::move(task)); }
+void VirtualEventLoop::post(Task task) {
+  posted_.push_back(std::move(task));
+}
 
 VirtualEventLoop::TimerId VirtualEventLoop::callAt(double when, Task task) {
   TimerId id = nextId_++;

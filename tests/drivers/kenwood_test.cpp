@@ -173,7 +173,10 @@ TEST_F(KenwoodTest, Ts790ReadsAskAndScaleTheirReplies) {
       {"overflow", [&] { return TS790RadioReadSubRSSI(ctx, 1); }, "SM;", "SM9999;", 32767},
       {"rejected", [&] { return TS790RadioReadVFOA(ctx, 1); }, "FA;", "?;", 0},
       {"short", [&] { return TS790RadioReadVFOA(ctx, 1); }, "FA;", "FA0014580;", 0},
-      {"garbled", [&] { return TS790RadioReadVFOA(ctx, 1); }, "FA;", "\x13\x14" "eedd`;", 0},
+      {"garbled", [&] { return TS790RadioReadVFOA(ctx, 1); }, "FA;",
+       "\x13\x14"
+       "eedd`;",
+       0},
       {"unterminated", [&] { return TS790RadioReadVFOA(ctx, 1); }, "FA;", "FA00145800000", 0},
   };
   for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 namespace vexo::station {
 namespace {
 
-using posix::HelpFile;
 using core::FrmMain;
+using posix::HelpFile;
 using station::CommandLine;
 using station::ParseCommandLine;
 using station::ShutDown;
