@@ -165,6 +165,10 @@ const StopCase kStopCases[] = {
      {}},
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ProgramStopTest : public ProgramTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(ProgramStopTest, EndsWithStatusZeroAndSavesTheOperatorsChoices) {
@@ -203,6 +207,10 @@ struct OptionCase {
   int status;
   const char* says;  // on stdout for --help, on stderr otherwise
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProgramOptionTest : public ProgramTest, public ::testing::WithParamInterface<OptionCase> {};
 

@@ -62,6 +62,9 @@ struct BaudCase {
   long baud;
   speed_t speed;
 };
+void PrintTo(const BaudCase& c, std::ostream* os) {
+  *os << c.baud << " baud";
+}
 
 class TermiosLine : public ::testing::TestWithParam<BaudCase> {};
 
@@ -81,7 +84,8 @@ TEST_P(TermiosLine, OpensRaw8N1AtTheBaud) {
 INSTANTIATE_TEST_SUITE_P(Bauds, TermiosLine,
                          ::testing::Values(BaudCase{1200, B1200}, BaudCase{4800, B4800},
                                            BaudCase{9600, B9600}, BaudCase{19200, B19200},
-                                           BaudCase{38400, B38400}, BaudCase{57600, B57600}));
+                                           BaudCase{38400, B38400}, BaudCase{57600, B57600}),
+                         [](const auto& info) { return std::to_string(info.param.baud) + "Baud"; });
 
 TEST(TermiosSerialPort, OpenFailuresAreErrorNumbers) {
   SystemClock clock;

@@ -70,6 +70,10 @@ struct FrameCase {
   const char* reply;    // the radio's answer after the echo ("" = none)
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CivFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(CivFrames, AnswersLikeTheRadio) {
@@ -177,6 +181,10 @@ struct FaultCase {
   bool executed;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CivFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CivFaults, ShapeWhatComesBack) {
@@ -241,7 +249,8 @@ TEST_P(CivWireTime, EveryByteTakesTenBitTimesBothWays) {
   EXPECT_DOUBLE_EQ(13 * byte, bus.clock.now());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bauds, CivWireTime, ::testing::Values(1200L, 9600L, 19200L));
+INSTANTIATE_TEST_SUITE_P(Bauds, CivWireTime, ::testing::Values(1200L, 9600L, 19200L),
+                         [](const auto& info) { return std::to_string(info.param) + "Baud"; });
 
 TEST(SimSerial, WaitsForNothingEndAtTheDeadline) {
   Bus bus("IC-910");

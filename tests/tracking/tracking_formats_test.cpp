@@ -2,7 +2,9 @@
 // where the format talks to the program (Winorbit, Nova).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <string>
 
 #include "tracking/frm_sats.h"
 #include "tracking_fixture.h"
@@ -11,6 +13,22 @@ namespace vexo::testing {
 namespace {
 
 using tracking::FindTrackingFormat;
+
+// A case's description as a test name: "blanks after tags" -> BlanksAfterTags.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.what; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
 
 // What the parsers write, read back from the main window.
 struct Fields {
@@ -72,6 +90,10 @@ struct TextCase {
   Fields expected;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class TaggedTest : public FormatTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(TaggedTest, Parses) {
@@ -116,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"tag at the very end",
                                "DMUSB SN",
                                true,
-                               {"", "old", "old", "old", "old", "old", "USB"}}));
+                               {"", "old", "old", "old", "old", "old", "USB"}}),
+    CaseName<TextCase>);
 
 TEST_F(FormatTest, TaggedNameTurnsBlue) {
   station::Station& st = station();
@@ -158,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"negative and garbage",
                                "-5.5|abc",
                                true,
-                               {"Station", "-5.5", " 0", "old", "old", "old", "old"}}));
+                               {"Station", "-5.5", " 0", "old", "old", "old", "old"}}),
+    CaseName<TextCase>);
 
 // ---- Winorbit: nine item requests per poll.
 
@@ -167,6 +191,10 @@ struct WinorbitCase {
   std::map<std::string, std::string> items;
   Fields expected;
 };
+
+void PrintTo(const WinorbitCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class WinorbitTest : public FormatTest, public ::testing::WithParamInterface<WinorbitCase> {};
 
@@ -221,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "old", " 30", "old", " 145.901459", "", ""}},
         WinorbitCase{"an item the program does not serve stops the poll there",
                      winorbitItems({{"DownlinkMHz", "<absent>"}}),
-                     {"old", "old", "old", " 435.79564204358", "old", "old", "old"}}));
+                     {"old", "old", "old", " 435.79564204358", "old", "old", "old"}}),
+    CaseName<WinorbitCase>);
 
 // ---- Nova: labels, TUNE ON, range-rate Doppler from the selected table entry.
 
@@ -232,6 +261,10 @@ struct NovaCase {
   Fields expected;
   bool tuneOn;  // "TUNE ON" poked during the poll
 };
+
+void PrintTo(const NovaCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class NovaTest : public FormatTest, public ::testing::WithParamInterface<NovaCase> {};
 
@@ -306,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NovaTest,
                                       "AO-10 AZ:123.4 EL: -5 AH:NO RR:1",
                                       true,
                                       {"NO SATELLITE", "old", "old", "old", "old", "old", "old"},
-                                      false}));
+                                      false}),
+                         CaseName<NovaCase>);
 
 TEST(NovaDoppler, CutToWholeHz) {
   struct Case {

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks that includes point downward only, so the engine's layers stay separable:
+#
+#   station/                          the top: owns and wires everything below
+#   tracking/ server/ rotor/ radio/   siblings: never include each other
+#   drivers/                          device protocols
+#   ports/                            the serial and parallel port layer
+#   core/                             the ground: settings, logs, window models, helpers
+#   platform/*.h                      the interfaces to the operating system
+#
+# Engine folders include no operating-system or Qt headers (those live behind platform/);
+# platform/posix/ and sim/ (the real and simulated platform) never include the engine.
+# ui/ and app/ sit on top and are not checked. Prints each offending include; exit 1 if any.
+# Usage: scripts/check_layers.sh [SOURCE_DIR]   (default: the repository's src/)
+set -uo pipefail
+src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
+
+rank() {
+  case $1 in
+    platform) echo 0 ;; core) echo 1 ;; ports) echo 2 ;; drivers) echo 3 ;;
+    tracking | server | rotor | radio) echo 4 ;; station) echo 5 ;; *) echo 99 ;;
+  esac
+}
+# System headers that belong behind platform/ (POSIX, Linux, Qt).
+os_header='^<(unistd|fcntl|termios|poll|pthread|pwd|strings|dirent|dlfcn|signal)\.h>$|^<(sys|linux|netinet|arpa)/|^<Q'
+
+faults=0
+report() {
+  echo "$1: includes $2 ($3)"
+  faults=$((faults + 1))
+}
+
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  sub=${rel#*/}
+  case $folder in ui | app) continue ;; esac
+  while IFS= read -r inc; do
+    target=${inc:1:${#inc}-2}
+    if [[ $inc == \<* ]]; then
+      if [[ $folder != sim && ! ($folder == platform && $sub == posix/*) ]] &&
+        [[ $inc =~ $os_header ]]; then
+        report "$rel" "$inc" "operating-system and Qt headers stay behind platform/"
+      fi
+      continue
+    fi
+    tfolder=${target%%/*}
+    [[ $target == */* ]] || continue
+    if [[ $folder == sim || ($folder == platform && $sub == posix/*) ]]; then
+      [[ $tfolder == platform || $tfolder == sim ]] ||
+        report "$rel" "\"$target\"" "the platform layers never include the engine"
+      [[ $folder == platform && $tfolder == sim ]] &&
+        report "$rel" "\"$target\"" "the real platform never includes the simulated one"
+      continue
+    fi
+    if [[ $folder == platform ]]; then
+      [[ $tfolder == platform && $target != platform/posix/* ]] ||
+        report "$rel" "\"$target\"" "platform interfaces include only platform interfaces"
+      continue
+    fi
+    [[ $tfolder == "$folder" ]] && continue
+    if [[ $tfolder == platform && $target == platform/posix/* ]]; then
+      report "$rel" "\"$target\"" "the engine sees the platform through its interfaces only"
+      continue
+    fi
+    from=$(rank "$folder")
+    to=$(rank "$tfolder")
+    if ((to == 99)); then
+      report "$rel" "\"$target\"" "the engine never includes $tfolder/"
+    elif ((to == from)); then
+      report "$rel" "\"$target\"" "$folder/ and $tfolder/ are siblings: wire them from station/"
+    elif ((to > from)); then
+      report "$rel" "\"$target\"" "$tfolder/ is above $folder/"
+    fi
+  done < <(grep -hoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]+[">]' "$file" |
+    sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//')
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+if ((faults)); then
+  echo "check_layers: $faults include(s) point the wrong way"
+  exit 1
+fi
+echo "check_layers: every include points downward"
