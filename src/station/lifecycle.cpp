@@ -139,10 +139,10 @@ std::string CommandLineUsage() {
 void StartUp(Station& st, const CommandLine& cl) {
   FrmMain& w = st.frmMain;
 
-  // 1. The radio window first: its log boxes gate every log line below.
+  // The radio window first: its log boxes gate every log line below.
   radio::FrmRadio_Load(st);
 
-  // 2. The start-up dump.
+  // The start-up dump.
   if (st.log.radioEventsOn()) {
     std::vector<std::string> lines;
     bool first = true;
@@ -153,7 +153,7 @@ void StartUp(Station& st, const CommandLine& cl) {
     st.log.rawLines(lines);
   }
 
-  // 3. Single-pass mode.
+  // Single-pass mode.
   st.SinglePassState = 0;
   if (cl.singlePass) {
     st.log.event("Single-Pass mode detected ");
@@ -161,32 +161,32 @@ void StartUp(Station& st, const CommandLine& cl) {
     w.setCaption(kSinglePassCaption);
   }
 
-  // 4. Delete every setting; the radio window keeps what it read.
+  // Delete every setting; the radio window keeps what it read.
   if (cl.deleteAll) {
     st.log.event("Removing All Registry Information, ");
     st.store.deleteAll();
   }
 
-  // 5.
+  // The rotor may be commanded from the first tick.
   st.rotor.RotorReady = true;
 
-  // 6. Geometry, parsed with the separator the link window holds at load (".").
+  // Geometry, parsed with the separator the link window holds at load (".").
   restoreGeometry(st);
 
-  // 7-8. The link window (its separator field still ".") and the tracking link.
+  // The link window (its separator field still ".") and the tracking link.
   tracking::FrmDdelink_Load(st);
   tracking::StartUpLink(st);
 
-  // 9. The radio lists.
+  // The radio lists.
   radio::FillRadioLists(st);
 
-  // 10. The rotor settings.
+  // The rotor settings.
   rotor::FrmRotor_Load(st);
 
-  // 11.
+  // The TNC gate lets three downlink updates through before it first holds.
   st.radio.TncCountdown = 3;
 
-  // 12. Timers and the start value of the command delays.
+  // Timers and the start value of the command delays.
   w.RadioTimer.setInterval(200);
   w.RadioTimer.setEnabled(false);
   ports::InitPortTables(st.ports);
@@ -195,19 +195,19 @@ void StartUp(Station& st, const CommandLine& cl) {
   w.SliderTimer.setInterval(2000);
   w.SliderTimer.setEnabled(false);
 
-  // 13. The operator's choices; a changed state runs its click handler.
+  // The operator's choices; a changed state runs its click handler.
   restoreCheckBox(st, w.RotorAuto, "Rotor_Auto", "1");
   restoreCheckBox(st, w.SliderDownlink, "Slider_Downlink", "1");
   restoreCheckBox(st, w.SliderUplink, "Slider_Uplink", "0");
   restoreOption(st, w.TrackRev, "Track_Rev", "True");
   restoreOption(st, w.TrackDir, "Track_Dir", "False");
 
-  // 14.
+  // The signal bar: empty and off until a radio that reports a signal is activated.
   w.DownlinkRSSI.setRange(0, 255);
   w.DownlinkRSSI.setEnabled(false);
   w.DownlinkRSSI.setValue(0);
 
-  // 15. The decimal separator last: everything above parsed with ".".
+  // The decimal separator last: everything above parsed with ".".
   st.frmDdelink.Decimal.setText(st.store.read(kConfig, "Decimal_Separator", "."));
 
   // The rotor and CAT endpoints live as long as the program.
@@ -221,35 +221,34 @@ void ShutDown(Station& st) {
   if (st.ended()) return;
   FrmMain& w = st.frmMain;
 
-  // 1.
   st.log.event("Closing Program, ");
 
-  // 2. Links: the tracking link and both endpoints offer nothing.
+  // Links: the tracking link and both endpoints offer nothing.
   tracking::CloseLink(st);
   server::StopOffering(st);
 
-  // 3. The operator's choices.
+  // The operator's choices.
   st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
   st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
   st.store.write(kConfig, "Slider_Uplink", std::to_string(w.SliderUplink.value()));
   st.store.write(kConfig, "Track_Rev", trueFalse(w.TrackRev));
   st.store.write(kConfig, "Track_Dir", trueFalse(w.TrackDir));
 
-  // 4. Geometry, only when the window lies on the screen.
+  // Geometry, only when the window lies on the screen.
   saveGeometry(st);
 
-  // 5. Accessory ports back to 0.
+  // Accessory ports back to 0.
   for (const radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel})
     if (ch->AccPortAddress > 0) ports::WritePortByte(st, ch->AccPortAddress, 0);
 
-  // 6. A TrakBox is waited for and released.
+  // A TrakBox is waited for and released.
   rotor::TrakBoxShutdownWait(st);
 
-  // 7. Both radios to their resting state.
+  // Both radios to their resting state.
   if (st.DownlinkChannel.Handle != 0) radio::ParkDownlinkRadio(st);
   if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
 
-  // 8. Every radio port closed; no radio selected any more.
+  // Every radio port closed; no radio selected any more.
   ports::ClosePort(st, st.DownlinkChannel.Handle);
   ports::ClosePort(st, st.UplinkChannel.Handle);
   st.DownlinkChannel.Handle = 0;
@@ -257,11 +256,11 @@ void ShutDown(Station& st) {
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
-  // 9.
+  // The rotor port.
   ports::ClosePort(st, st.ports.RotorHandle);
   st.ports.RotorHandle = 0;
 
-  // 10.
+  // No more polls of the tracking program; the program ends.
   w.DDEPollTimer.setEnabled(false);
   st.endProgram();
 }
