@@ -17,7 +17,7 @@ using namespace arg;
 
 // The same-port test: both radios' "Radio_port" settings are read again, as saved, and their
 // COM numbers become the channels' ComPort. The two radios share a port when the numbers are
-// equal (two radios on one port are one radio in split: uplink on VFO B).
+// equal; the driver then runs the line in split, the uplink on VFO B.
 struct SharedPort {
   static bool get(const OpCall& c) {
     RadioContext& st = c.st;
