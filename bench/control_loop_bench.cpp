@@ -1,16 +1,24 @@
 // The radio control loop: one tick over real pseudo-terminals, and an hour-long pass on the
 // virtual clock.
 //
-// BM_ControlLoopTick: an IC-910 serving both directions (downlink master, uplink follower,
-// Bidir 1) runs on a pseudo-terminal at 9600 baud, behind the real termios port; the
-// simulator reproduces the wire time. Each iteration changes both tracking frequencies by a
-// hertz and runs one steady tick: read the master back, read the follower back, send both
-// new frequencies (ten CI-V exchanges). Reported:
-//   floor_ratio  wall time per tick / floor. The floor is every byte the tick puts on the
-//                wire, 10 bits per byte at the baud: the bus echo travels while the command
-//                does, so the floor is the bytes read back (echo + replies); with Bidir 1 no
-//                configured pause lies on this path. Target: at most 1.2.
+// The tick benchmarks run one radio serving both directions (downlink master, uplink
+// follower, reverse tracking, Bidir 1) on a pseudo-terminal at 9600 baud, behind the real
+// termios port; the simulator reproduces the wire time. Each iteration changes both tracking
+// frequencies by a hertz and runs one steady tick: read the master back, read the follower
+// back, send both new frequencies. Reported for each:
+//   floor_ratio  wall time per tick / the tick's floor (below). Target: see each.
 //   cpu_pct      CPU time of the engine thread (RUSAGE_THREAD) / wall time. Target: under 5.
+//
+// BM_ControlLoopTick: an IC-910 (ten CI-V exchanges). The floor is every byte the tick puts
+// on the wire, 10 bits per byte at the baud: the bus echo travels while the command does, so
+// the floor is the bytes read back (echo + replies); with Bidir 1 no configured pause lies on
+// this path. Target: at most 1.2.
+//
+// BM_ControlLoopTickTs2000: a TS-2000 in satellite mode served by `vexodde-sim TS-2000` in its
+// own process (FA;/FB; read-backs, FA and FB frequency sets, the sub-receiver meter SM1;).
+// The floor is wire plus delay: the queries and their answers on the wire, and for each
+// frequency set, which the radio does not answer, the reply time-out the driver waits for a
+// ';' (its own bytes travel meanwhile, so the longer of the two). Target: at most 1.1.
 //
 // BM_HourPassVirtualClock: an hour of Doppler on the virtual clock with polls every second,
 // an operator retune at minute five and the loop ticking on its timer. Reported:
@@ -25,6 +33,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -32,15 +41,19 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/text_helpers.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/system_clock.h"
 #include "radio/control_loop.h"
+#include "radio/frequency_update.h"
 #include "sim/icom_civ.h"
 #include "sim/pty_device.h"
 #include "sim/sim_services.h"
 #include "station/station.h"
+#include "support/sim_process.h"
 
 // Bytes allocated with new and not yet deleted, as the allocator sized them.
 std::atomic<long long> gLiveBytes{0};
@@ -64,11 +77,15 @@ class CountingPort : public platform::SerialPort {
     read += s.size();
     return s;
   }
-  int write(std::string_view b) override { return in_.write(b); }
+  int write(std::string_view b) override {
+    writes.emplace_back(b);
+    return in_.write(b);
+  }
   bool waitReadable(double deadline) override { return in_.waitReadable(deadline); }
   bool waitDrained(double deadline) override { return in_.waitDrained(deadline); }
   std::string describe() const override { return in_.describe(); }
-  std::size_t read = 0;
+  std::size_t read = 0;             // bytes read back since the port was made
+  std::vector<std::string> writes;  // what was written, one entry per write
 
  private:
   posix::TermiosSerialPort in_;
@@ -90,18 +107,23 @@ class PtyProvider : public platform::SerialPortProvider {
   platform::Clock& clock_;
 };
 
-void writeProfile(platform::SettingsBackend& s) {
+using Profile = std::vector<std::pair<const char*, const char*>>;
+
+// Radio 1 on COM1 at 9600 baud, bidirectional, with the model's own keys.
+void writeProfile(platform::SettingsBackend& s, const Profile& model) {
   auto put = [&](const char* k, const char* v) { s.write("Vexo_DDE_Client", "Rig1", k, v); };
   put("Radio_enable", "1");
-  put("Radio_model", "IC-910");
   put("Radio_port", "COM1");
   put("Radio_baud", "9600");
   put("Radio_bidir", "1");
-  put("Radio_address", "60");
-  put("Radio_Control_delay", "50");
-  put("Radio_Reply_Timeout", "200");
   put("Radio_delay", "1000");
+  for (const auto& [k, v] : model) put(k, v);
 }
+
+const Profile kIc910 = {{"Radio_model", "IC-910"},
+                        {"Radio_address", "60"},
+                        {"Radio_Control_delay", "50"},
+                        {"Radio_Reply_Timeout", "200"}};
 
 std::string tempDir() {
   char tmpl[] = "/tmp/vexodde-bench-XXXXXX";
@@ -114,54 +136,68 @@ double threadCpu() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-void BM_ControlLoopTick(benchmark::State& state) {
-  int error = 0;
-  auto pty = sim::PtyDevice::start(sim::IcomCivSim::Make("IC-910"), 9600, error);
-  if (!pty) {
-    state.SkipWithError("no pseudo-terminal for the simulator");
-    return;
-  }
+constexpr double kBaud = 9600;
+double wireSeconds(std::size_t bytes) {
+  return bytes * 10.0 / kBaud;
+}
+
+// One tick benchmark: a radio on a pseudo-terminal serving both directions.
+struct TickCase {
+  Profile profile;
+  double downHz, upHz;  // tracking frequencies at the start
+  const char* downMode;
+  const char* upMode;
+  // The floor of one tick from what crossed the port during it, seconds.
+  double (*floor)(const CountingPort& port, std::size_t readBefore, std::size_t writesBefore,
+                  double replyTimeout);
+};
+
+// Runs the ticks of `c` over the terminal at `path`. `onFrequency` tells whether the downlink
+// radio ended on a frequency (Hz), to prove the ticks did their work.
+template <class OnFrequency>
+void RunTicks(benchmark::State& state, const std::string& path, const TickCase& c,
+              OnFrequency onFrequency) {
   posix::SystemClock clock;
   sim::SimServices sim;
-  PtyProvider provider(pty->path(), clock);
+  PtyProvider provider(path, clock);
   platform::Services os{clock,        sim.loop, sim.settings, provider,
                         sim.parallel, sim.dde,  sim.desktop};
-  writeProfile(sim.settings);
+  writeProfile(sim.settings, c.profile);
   std::string dir = tempDir();
   {
     station::Station st(os, dir);
     core::FrmMain& w = st.frmMain;
     w.SliderDownlink.setValue(1);
     w.TrackRev.setValue(1);
-    w.DownlinkDDEFreq.setText(" 145.95");
-    w.UplinkDDEFreq.setText(" 432.15");
+    w.DownlinkDDEFreq.setText(core::NumberText(c.downHz / 1e6));
+    w.UplinkDDEFreq.setText(core::NumberText(c.upHz / 1e6));
+    w.DownlinkMode.setText(c.downMode);
+    w.UplinkMode.setText(c.upMode);
     w.DownlinkIndex.setText("1");
     w.UplinkIndex.setText("1");
     if (st.DownlinkChannel.Handle == 0 || !provider.made) {
       state.SkipWithError("the station could not open the simulator's terminal");
+      std::filesystem::remove_all(dir);
       return;
     }
     radio::RadioControlLoopTimer_Timer(st);  // settle
+    const double replyTimeout = st.ports.ReplyTimeout[st.DownlinkChannel.Handle];
 
     double wall = 0, floor = 0, cpu = 0;
     long n = 0;
     for (auto _ : state) {
       ++n;
-      w.DownlinkDDEFreq.setText(core::NumberText((145950000.0 - n) / 1e6));
-      w.UplinkDDEFreq.setText(core::NumberText((432150000.0 + n) / 1e6));
-      std::size_t read0 = provider.made->read;
+      w.DownlinkDDEFreq.setText(core::NumberText((c.downHz - n) / 1e6));
+      w.UplinkDDEFreq.setText(core::NumberText((c.upHz + n) / 1e6));
+      std::size_t read0 = provider.made->read, writes0 = provider.made->writes.size();
       double c0 = threadCpu();
       double t0 = clock.now();
       radio::RadioControlLoopTimer_Timer(st);
       wall += clock.now() - t0;
       cpu += threadCpu() - c0;
-      floor += (provider.made->read - read0) * 10.0 / 9600;
+      floor += c.floor(*provider.made, read0, writes0, replyTimeout);
     }
-    long long expectDown = 145950000 - n;
-    long long dial = pty->withDevice([](sim::SimDevice& d) {
-      return static_cast<sim::IcomCivSim&>(d).state.receivers[0].vfo[0].hz;
-    });
-    if (dial != expectDown)
+    if (!onFrequency(st, c.downHz - n))
       state.SkipWithError("the downlink radio is not on the tracking frequency");
     state.counters["floor_ratio"] = wall / floor;
     state.counters["cpu_pct"] = 100 * cpu / wall;
@@ -169,7 +205,59 @@ void BM_ControlLoopTick(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
+
+void BM_ControlLoopTick(benchmark::State& state) {
+  int error = 0;
+  auto pty = sim::PtyDevice::start(sim::IcomCivSim::Make("IC-910"), 9600, error);
+  if (!pty) {
+    state.SkipWithError("no pseudo-terminal for the simulator");
+    return;
+  }
+  // The bytes read back: the bus echo of every command and the replies.
+  TickCase c{kIc910,
+             145950000,
+             432150000,
+             "",
+             "",
+             [](const CountingPort& port, std::size_t read0, std::size_t, double) {
+               return wireSeconds(port.read - read0);
+             }};
+  RunTicks(state, pty->path(), c, [&](station::Station&, double hz) {
+    long long dial = pty->withDevice([](sim::SimDevice& d) {
+      return static_cast<sim::IcomCivSim&>(d).state.receivers[0].vfo[0].hz;
+    });
+    return dial == static_cast<long long>(hz);
+  });
+}
 BENCHMARK(BM_ControlLoopTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ControlLoopTickTs2000(benchmark::State& state) {
+  testing::SimProcess sim({"TS-2000", "--baud", "9600"});
+  if (sim.path().empty()) {
+    state.SkipWithError("vexodde-sim did not start");
+    return;
+  }
+  // FO-29 style: downlink 435.85 MHz USB on VFO A, uplink 145.95 MHz LSB on VFO B.
+  TickCase c{
+      {{"Radio_model", "TS-2000"}, {"Radio_Control_delay", "50"}, {"Radio_Reply_Timeout", "100"}},
+      435850000,
+      145950000,
+      "USB",
+      "LSB",
+      [](const CountingPort& port, std::size_t read0, std::size_t writes0, double timeout) {
+        double floor = wireSeconds(port.read - read0);
+        for (std::size_t i = writes0; i < port.writes.size(); ++i) {
+          const std::string& w = port.writes[i];
+          // Queries ("FA;", "FB;", "SM1;") are answered; a frequency set is not, and
+          // the driver waits its reply time-out for a ';'.
+          floor += w.size() <= 4 ? wireSeconds(w.size()) : std::max(wireSeconds(w.size()), timeout);
+        }
+        return floor;
+      }};
+  RunTicks(state, sim.path(), c,
+           [](station::Station& st, double hz) { return radio::ReadDownlinkFreq(st) == hz; });
+}
+BENCHMARK(BM_ControlLoopTickTs2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap the simulator spends on its own record of what it heard (tests read it); not the
 // engine's.
@@ -186,7 +274,7 @@ void BM_HourPassVirtualClock(benchmark::State& state) {
     sim::SimServices sim;
     auto rig = sim::IcomCivSim::Make("IC-910");
     sim.serial.attach(1, rig);
-    writeProfile(sim.settings);
+    writeProfile(sim.settings, kIc910);
     std::string dir = tempDir();
     double drift = 0, freqError = 0, heapGrowth = 0;
     std::size_t pending = 0;

@@ -108,7 +108,9 @@ TEST_F(KenwoodPtyTest, TmD700BandAndFrequency) {
   TMD700RadioCancelTone(ctx(), 1);
   TMD700RadioCancelSplit(ctx(), 1);
   TMD700RadioSetFreq(ctx(), 435802600, 1);
-  ctx().readAll(1);
+  // The radio answers every set with the new setting, and the answers may outlast the command
+  // delay: wait for a quiet line before asking, so they do not mix with the answer read here.
+  while (ctx().waitReadable(1, clock_.now() + 0.1)) ctx().readAll(1);
   ctx().write(1, "FQ\r");
   std::string got;
   const double deadline = clock_.now() + 0.5;
