@@ -109,18 +109,6 @@ void startA(RadioContext& st, Direction& d, Op read) {
   d.freqBox.setText(core::NumberText(r / 1e6 + d.ch.LO));
 }
 
-// TS-2000: the downlink's new band must not be VFO-B's; VFO-B moves away when it is.
-void vfoBRule(RadioContext& st, Direction& d, const Step& step) {
-  OpCall readB(st, d.ch), readA(st, d.ch);
-  double b = step.op(readB);
-  double a = step.op2(readA);
-  if (auto target = Ts2000VfoBTarget(a, b, RadioHz(st, d.freqBox, d.ch))) {
-    OpCall move(st, d.ch);
-    move.hz = *target;
-    step.op3(move);
-  }
-}
-
 // The event line of a transmit guard that held the sequence.
 void logGuard(RadioContext& st, const Direction& d, const Step& step, Purpose purpose) {
   if (purpose == Purpose::Read) {
@@ -190,9 +178,6 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
       case StepKind::SatStep:
         if (st.frmRadio.RadioSatON.checked()) step.op(call);
         break;
-      case StepKind::VfoBRule:
-        vfoBRule(st, d, step);
-        break;
       case StepKind::PttGuard:
         if (step.op(call) != 0) {  // transmitting: nothing more is sent now
           logGuard(st, d, step, purpose);
@@ -209,17 +194,6 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
     }
   }
   return result;
-}
-
-std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz) {
-  std::string a = core::BandDesignator(vfoAHz), b = core::BandDesignator(vfoBHz);
-  if (core::BandDesignator(newHz) != b) return std::nullopt;
-  auto pair = [&](const char* x, const char* y) {
-    return (a == x && b == y) || (a == y && b == x);
-  };
-  if (pair("H", "V")) return 436000000.0;
-  if (pair("H", "L") || pair("H", "U")) return 145900000.0;
-  return 29500000.0;
 }
 
 }  // namespace vexo::radio

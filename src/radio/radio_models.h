@@ -101,9 +101,8 @@ enum class StepKind : std::uint8_t {
   StartB,
   StartC,
   Offset,
-  Mode,      // op(mode text)
-  SatStep,   // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
-  VfoBRule,  // op reads VFO-B, op2 reads VFO-A, op3 moves VFO-B (see Ts2000VfoBTarget)
+  Mode,     // op(mode text)
+  SatStep,  // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
   // op returns non-zero while the radio transmits: the sequence stops, result 0. A downlink
   // update held so writes `note` when the family gives one.
   PttGuard,
@@ -171,10 +170,6 @@ void SetStartOffset(RadioContext& st, Direction& d);
 
 // Hz to send for the value of a frequency box: its MHz less the converter's LO.
 double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch);
-
-// The TS-2000 keeps its two receivers on different bands: the new VFO-B frequency (Hz) when
-// the new downlink frequency `newHz` falls on VFO-B's band, or nullopt when VFO-B may stay.
-std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz);
 
 // Whether a step's condition holds for this direction now.
 bool StepApplies(const Step& step, const Direction& d);

@@ -7,6 +7,7 @@
 
 #include "radio/activation.h"
 #include "radio/frequency_update.h"
+#include "radio/models/kenwood.h"
 #include "radio/radio_fixture.h"
 #include "radio/radio_models.h"
 
@@ -86,10 +87,11 @@ class ModelSteps : public RadioFixture {
     {
       radio::ModelRow r;
       r.models = {"FAKE-1"};
-      r.activateDownlink = {{StepKind::SatStep, opSat},
-                            {StepKind::StartC},
-                            {StepKind::VfoBRule, opReadB, When::Always, 0, opReadA, opMoveB},
-                            {StepKind::SetFreqAny, opSet}};
+      r.activateDownlink = {
+          {StepKind::SatStep, opSat},
+          {StepKind::StartC},
+          {StepKind::Custom, opReadB, When::Always, 0, opReadA, opMoveB, radio::Ts2000VfoBRule},
+          {StepKind::SetFreqAny, opSet}};
       // The handheld uplink: transmit band first, then the band the frequency goes to.
       r.activateUplink = {{StepKind::StartC},
                           {StepKind::Command, opB, When::BoxAbove300},

@@ -1,6 +1,9 @@
 // The Kenwood family: TS-790, TS-2000, TS-711, TS-811 and the handhelds TM-D700 and TH-D7.
 // Their rows of the model tables, the adapters to their drivers (with the TS-711's same-port
 // test and mode direction), and their rules in the radio settings window.
+#include "radio/models/kenwood.h"
+
+#include "core/text_helpers.h"
 #include "drivers/kenwood_tmd700.h"
 #include "drivers/kenwood_ts711.h"
 #include "drivers/kenwood_ts790.h"
@@ -8,6 +11,29 @@
 #include "radio/radio_context.h"
 
 namespace vexo::radio {
+
+std::optional<double> Ts2000VfoBTarget(double vfoAHz, double vfoBHz, double newHz) {
+  std::string a = core::BandDesignator(vfoAHz), b = core::BandDesignator(vfoBHz);
+  if (core::BandDesignator(newHz) != b) return std::nullopt;
+  auto pair = [&](const char* x, const char* y) {
+    return (a == x && b == y) || (a == y && b == x);
+  };
+  if (pair("H", "V")) return 436000000.0;
+  if (pair("H", "L") || pair("H", "U")) return 145900000.0;
+  return 29500000.0;
+}
+
+bool Ts2000VfoBRule(RadioContext& st, Direction& d, const Step& step, Purpose) {
+  OpCall readB(st, d.ch), readA(st, d.ch);
+  double b = step.op(readB);
+  double a = step.op2(readA);
+  if (auto target = Ts2000VfoBTarget(a, b, RadioHz(st, d.freqBox, d.ch))) {
+    OpCall move(st, d.ch);
+    move.hz = *target;
+    step.op3(move);
+  }
+  return true;
+}
 
 namespace {
 
@@ -150,8 +176,8 @@ ModelRow ts2000() {
   r.activateDownlink = {cmd(TS2000RadioCancelSplit),
                         cmd(TS2000RadioSetMain),
                         startA(TS790RadioReadVFOA),
-                        {StepKind::VfoBRule, TS790RadioReadVFOB, When::Always, 0,
-                         TS790RadioReadVFOA, TS790RadioSetVFOB},
+                        {StepKind::Custom, TS790RadioReadVFOB, When::Always, 0, TS790RadioReadVFOA,
+                         TS790RadioSetVFOB, Ts2000VfoBRule},
                         offset(),
                         setFreq(TS790RadioSetVFOA),
                         mode(TS790RadioSetMode)};
