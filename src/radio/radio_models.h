@@ -102,7 +102,7 @@ enum class StepKind : std::uint8_t {
   StartC,
   Offset,
   Mode,      // op(mode text)
-  SatStep,   // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
+  SatStep,   // op (satellite mode on or off) when frmRadio's "Sat ON for FT-847" is checked
   VfoBRule,  // op reads VFO-B, op2 reads VFO-A, op3 moves VFO-B (see Ts2000VfoBTarget)
   // op returns non-zero while the radio transmits: the sequence stops, result 0. A downlink
   // update held so writes `note` when the family gives one.
