@@ -130,6 +130,9 @@ struct ModelRow {
   // its state for the uplink otherwise).
   bool parkSharedOnDownlinkChange = false;
   Rssi activationRssi = Rssi::AsIs;
+  // The radio's tuning step when coarser than a hertz (0: whole hertz). A read-back within one
+  // step of the frequency box is the radio on the box, not a turn of its dial.
+  double tuningStepHz = 0;
   Sequence activateDownlink;
   Sequence activateUplink;
   Sequence activateUplinkClosing;  // runs after the mode, and also after an Icom stop

@@ -218,6 +218,40 @@ TEST_P(YaesuScenario, ActivatesTracksFollowsTheDialAndParks) {
   EXPECT_EQ(0, st.UplinkChannel.Handle);
 }
 
+// Tracking programs send whole hertz; the radio tunes and reads back in 10 Hz steps. As master
+// it stays on the Doppler without its offset creeping, and after the operator turns its dial
+// while the Doppler moves it keeps following the Doppler from the dial's new place.
+TEST_P(YaesuScenario, MasterFollowsWholeHertzDopplerBeforeAndAfterADialTurn) {
+  const Transceiver& c = GetParam();
+  if (!c.readBack) GTEST_SKIP() << c.model << " is not read back, so it is never a master";
+  profile(c);
+  std::shared_ptr<sim::SimDevice> rig = attachDevice(1, c.model);
+  ASSERT_TRUE(rig);
+  station::Station& st = station();
+  st.frmRadio.RadioSatON.setValue(1);
+  startLoop(*rig, kBlocks);
+  auto within = [](double expected, double actual) { return std::abs(expected - actual) < 10; };
+
+  pass = {"AO-07", 145950003, 432150007, -43, 127, "USB", "LSB"};
+  run(30);
+  EXPECT_EQ(0, st.radio.DownlinkOffset);
+  EXPECT_EQ(0, st.radio.UplinkOffset);
+  pass.frozen = true;
+  run(2);
+  EXPECT_PRED2(within, pass.downHz(), c.downDial(*rig));
+  EXPECT_PRED2(within, pass.upHz(), c.upDial(*rig));
+
+  pass.frozen = false;
+  c.downDial(*rig) -= 1000;
+  run(20);
+  EXPECT_PRED2(within, -1000, st.radio.DownlinkOffset);
+  EXPECT_PRED2(within, 1000, st.radio.UplinkOffset);
+  pass.frozen = true;
+  run(3);
+  EXPECT_PRED2(within, pass.downHz() + st.radio.DownlinkOffset, c.downDial(*rig));
+  EXPECT_PRED2(within, pass.upHz() + st.radio.UplinkOffset, c.upDial(*rig));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, YaesuScenario,
                          ::testing::Values(kFt847, kFt736, kFt100, kFt817, kFt897),
                          [](const auto& info) {

@@ -145,10 +145,14 @@ Step pttGuard() {
 
 // ---- rows --------------------------------------------------------------------------------
 
+// The transceivers tune, and are read back, in 10 Hz steps.
+constexpr double kTuningStepHz = 10;
+
 ModelRow ft847() {
   ModelRow r;
   r.models = {"FT-847"};
   r.activationRssi = Rssi::Disable;
+  r.tuningStepHz = kTuningStepHz;
   r.activateDownlink = {cmd(FT847RadioCATOn),
                         satOn(FT847RadioSatOn),
                         cmd(FT847RadioCTCSSRXOff),
@@ -198,6 +202,7 @@ ModelRow ft100() {
   ModelRow r;
   r.models = {"FT-100"};
   r.activationRssi = Rssi::Disable;
+  r.tuningStepHz = kTuningStepHz;
   auto activate = [](Op vfo) {
     return Sequence{cmd(FT100RadioSetSplitOn, When::Split),
                     cmd(vfo, When::Split),
@@ -221,6 +226,7 @@ ModelRow ft100() {
 ModelRow ft817Family(const std::string& model, bool wakeUp, Op modeOp) {
   ModelRow r;
   r.models = {model};
+  r.tuningStepHz = kTuningStepHz;
   Sequence start;
   if (wakeUp) start.push_back(cmd(FT817RadioWakeUp));
   start.push_back(cmd(FT817RadioSetSplitOn, When::Split));
