@@ -20,6 +20,16 @@
 // frequency set, which the radio does not answer, the reply time-out the driver waits for a
 // ';' (its own bytes travel meanwhile, so the longer of the two). Target: at most 1.1.
 //
+// BM_Ft847SatelliteTick and BM_Ft817SplitTick: a Yaesu radio serving both directions on a
+// pseudo-terminal at 9600 baud, downlink master, as BM_ControlLoopTick. The FT-847 works in
+// satellite mode (receive and transmit VFOs): a steady tick reads both VFOs and sets both. The
+// FT-817 works split: the uplink is VFO B, reached by toggling there and back, and every
+// retune and the uplink read ask for the transmit status first (eleven blocks a tick). The
+// Doppler moves by 10 Hz a tick, the radios' tuning step. Reported as for the Icom tick, with
+// the floor made of what cannot be avoided on this wire: every query block and its answer at
+// 10 bits a byte, and each set block's configured command delay (its bytes travel during the
+// delay). Targets: floor_ratio at most 1.1, cpu_pct under 5.
+//
 // BM_HourPassVirtualClock: an hour of Doppler on the virtual clock with polls every second,
 // an operator retune at minute five and the loop ticking on its timer. Reported:
 //   offset_drift_hz     largest difference, over the hour, between an offset and what the
@@ -36,6 +46,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +63,7 @@
 #include "sim/icom_civ.h"
 #include "sim/pty_device.h"
 #include "sim/sim_services.h"
+#include "sim/yaesu.h"
 #include "station/station.h"
 #include "support/sim_process.h"
 
@@ -258,6 +270,131 @@ void BM_ControlLoopTickTs2000(benchmark::State& state) {
            [](station::Station& st, double hz) { return radio::ReadDownlinkFreq(st) == hz; });
 }
 BENCHMARK(BM_ControlLoopTickTs2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ---- Yaesu ticks ---------------------------------------------------------------------------
+
+// A Yaesu radio of `model` on COM1 for both directions; its tick, what its query blocks are and
+// where its two dials are.
+struct YaesuTick {
+  const char* model;
+  const char* split;                   // "Radio_Split"
+  std::vector<std::uint8_t> queries;   // opcodes the radio answers
+  long long (*down)(sim::SimDevice&);  // the downlink dial, Hz
+  long long (*up)(sim::SimDevice&);    // the uplink dial, Hz
+  bool (*ready)(sim::SimDevice&);      // the radio is in the state the tick needs
+};
+
+void writeYaesuProfile(platform::SettingsBackend& s, const YaesuTick& rig) {
+  auto put = [&](const char* k, const char* v) { s.write("Vexo_DDE_Client", "Rig1", k, v); };
+  put("Radio_enable", "1");
+  put("Radio_model", rig.model);
+  put("Radio_port", "COM1");
+  put("Radio_baud", "9600");
+  put("Radio_bidir", "1");
+  put("Radio_Split", rig.split);
+  put("Radio_Control_delay", "50");
+  put("Radio_Reply_Timeout", "200");
+  put("Radio_delay", "1000");
+}
+
+void yaesuTick(benchmark::State& state, const YaesuTick& rig) {
+  int error = 0;
+  auto pty = sim::PtyDevice::start(sim::MakeYaesuSim(rig.model), 9600, error);
+  if (!pty) {
+    state.SkipWithError("no pseudo-terminal for the simulator");
+    return;
+  }
+  posix::SystemClock clock;
+  sim::SimServices sim;
+  PtyProvider provider(pty->path(), clock);
+  platform::Services os{clock,        sim.loop, sim.settings, provider,
+                        sim.parallel, sim.dde,  sim.desktop};
+  writeYaesuProfile(sim.settings, rig);
+  std::string dir = tempDir();
+  {
+    station::Station st(os, dir);
+    core::FrmMain& w = st.frmMain;
+    st.frmRadio.RadioSatON.setValue(1);  // "Sat ON for FT-847"
+    w.SliderDownlink.setValue(1);
+    w.TrackRev.setValue(1);
+    w.DownlinkDDEFreq.setText(" 145.95");
+    w.UplinkDDEFreq.setText(" 432.15");
+    w.DownlinkMode.setText("USB");
+    w.UplinkMode.setText("LSB");
+    w.DownlinkIndex.setText("1");
+    w.UplinkIndex.setText("1");
+    if (st.DownlinkChannel.Handle == 0 || !provider.made) {
+      state.SkipWithError("the station could not open the simulator's terminal");
+      return;
+    }
+    radio::RadioControlLoopTimer_Timer(st);  // settle
+    const double delay = st.ports.CommandDelay[st.DownlinkChannel.Handle];
+    const double byteTime = 10.0 / 9600;
+    auto blocks = [&] {
+      return pty->withDevice(
+          [](sim::SimDevice& d) { return static_cast<sim::YaesuBlockSim&>(d).blocks(); });
+    };
+    std::size_t seen = blocks().size();
+
+    double wall = 0, floor = 0, cpu = 0;
+    long n = 0;
+    for (auto _ : state) {
+      ++n;
+      w.DownlinkDDEFreq.setText(core::NumberText((145950000.0 - 10 * n) / 1e6));
+      w.UplinkDDEFreq.setText(core::NumberText((432150000.0 + 10 * n) / 1e6));
+      std::size_t read0 = provider.made->read;
+      double c0 = threadCpu();
+      double t0 = clock.now();
+      radio::RadioControlLoopTimer_Timer(st);
+      wall += clock.now() - t0;
+      cpu += threadCpu() - c0;
+      std::vector<std::string> all = blocks();
+      for (; seen < all.size(); ++seen) {
+        auto op = static_cast<std::uint8_t>(all[seen][4]);
+        bool query = std::find(rig.queries.begin(), rig.queries.end(), op) != rig.queries.end();
+        floor += query ? 5 * byteTime : std::max(delay, 5 * byteTime);
+      }
+      floor += (provider.made->read - read0) * byteTime;  // the answers
+    }
+    bool tuned = pty->withDevice([&](sim::SimDevice& d) {
+      return rig.ready(d) && rig.down(d) == 145950000 - 10 * n && rig.up(d) == 432150000 + 10 * n;
+    });
+    if (!tuned) state.SkipWithError("the radio is not on the tracking frequencies");
+    state.counters["floor_ratio"] = wall / floor;
+    state.counters["cpu_pct"] = 100 * cpu / wall;
+    state.counters["ms_per_tick"] = 1000 * wall / n;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void BM_Ft847SatelliteTick(benchmark::State& state) {
+  static const YaesuTick ft847{
+      "FT-847",
+      "0",
+      {0x03, 0x13, 0x23},
+      [](sim::SimDevice& d) { return static_cast<sim::Ft847Sim&>(d).satRx.hz; },
+      [](sim::SimDevice& d) { return static_cast<sim::Ft847Sim&>(d).satTx.hz; },
+      [](sim::SimDevice& d) {
+        auto& r = static_cast<sim::Ft847Sim&>(d);
+        return r.cat && r.satellite;
+      }};
+  yaesuTick(state, ft847);
+}
+BENCHMARK(BM_Ft847SatelliteTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Ft817SplitTick(benchmark::State& state) {
+  static const YaesuTick ft817{
+      "FT-817",
+      "1",
+      {0x03, 0xF7, 0xE7, 0xBB},
+      [](sim::SimDevice& d) { return static_cast<sim::Ft817Sim&>(d).vfo[0].hz; },
+      [](sim::SimDevice& d) { return static_cast<sim::Ft817Sim&>(d).vfo[1].hz; },
+      [](sim::SimDevice& d) {
+        auto& r = static_cast<sim::Ft817Sim&>(d);
+        return r.split && r.selected == 0;
+      }};
+  yaesuTick(state, ft817);
+}
+BENCHMARK(BM_Ft817SplitTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap the simulator spends on its own record of what it heard (tests read it); not the
 // engine's.

@@ -16,8 +16,10 @@ struct ModeCode {
   std::string_view mode;
   std::uint8_t code;
 };
+// The mode in the low bits (0 LSB, 1 USB, 2 CW, 4 AM, 8 FM), the width above them (4x wide, 8x
+// narrow). Any other name goes as 00.
 constexpr ModeCode kVr5000Modes[] = {
-    {"lsb", 0x00},  {"usb", 0x01},  {"cw", 0x02},   {"am", 0x04},
+    {"lsb", 0x00},  {"usb", 0x01},  {"cw", 0x02},   {"am", 0x04},   {"fm", 0x08},
     {"am-w", 0x44}, {"fm-w", 0x48}, {"am-n", 0x84}, {"fm-n", 0x88},
 };
 constexpr ModeCode kFrg9600Modes[] = {

@@ -11,12 +11,6 @@ namespace vexo::radio {
 
 namespace {
 
-// Two frequencies in Hz are "the same" below a thousandth of a hertz: MHz texts converted to
-// Hz carry rounding noise far below that, and whole-hertz values stay exact.
-bool sameHz(double a, double b) {
-  return std::abs(a - b) < 1e-3;
-}
-
 // One direction as the loop sees it, with the other direction beside it.
 struct LoopSide {
   RadioChannel& ch;
@@ -64,6 +58,16 @@ std::string trackedText(RadioContext& st, const LoopSide& s) {
   return core::NumberText((hz(st, s.ddeBox) + s.offset) / 1e6);
 }
 
+// The radio read back at `radioHz` is where its frequency box says. Below a thousandth of a
+// hertz (MHz texts converted to Hz carry rounding noise far below that; whole-hertz values stay
+// exact); for a radio that tunes in coarser steps (its model's tuning step), below one step: it
+// reads back the box's whole-hertz frequency cut to its step, and that is no dial turn.
+bool onBox(RadioContext& st, const LoopSide& side, double radioHz) {
+  const ModelRow* row = st.models.find(side.ch.Model);
+  const double tolerance = row && row->tuningStepHz > 0 ? row->tuningStepHz : 1e-3;
+  return std::abs(hz(st, side.freqBox) - radioHz) < tolerance;
+}
+
 // Steps 1 and 2 of the tick: the master is read back, manual input retunes it, a dial
 // movement moves the offsets, and the other radio follows on the next steady tick.
 void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMaster) {
@@ -91,7 +95,7 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     rs.SliderApplied = 0;
   }
 
-  if (sameHz(hz(st, self.freqBox), self.radioFreq)) {
+  if (onBox(st, self, self.radioFreq)) {
     if (other.followPending != 0) {
       other.update(st);
       other.followPending = 0;
@@ -101,9 +105,11 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     double u = other.ch.Bidir != 0 ? other.read(st) : 0;
     if (u > other.ch.LO * 1e6) {
       other.radioFreq = u;
-      if (!sameHz(hz(st, other.freqBox), u)) {  // the other radio was retuned by hand
+      if (!onBox(st, other, u)) {  // the other radio was retuned by hand
         other.offset += u - hz(st, other.freqBox);
-        other.freqBox.setText(trackedText(st, other));
+        // The box shows where the radio is; the Doppler step retunes it when the tracking
+        // frequency has moved since (the box at tracking + offset would hide that move).
+        other.freqBox.setText(core::NumberText(u / 1e6));
       }
     }
     return;
@@ -121,7 +127,11 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     }
   }
   self.offset += s;
-  self.freqBox.setText(trackedText(st, self));
+  // The box shows where the radio is: the Doppler step below then sends tracking + the new
+  // offset when the tracking frequency has moved since the radio was last tuned. (Tracking +
+  // offset in the box would hide that move: the radio would stay on the dial while the next
+  // tick took each Doppler step for another dial turn.)
+  self.freqBox.setText(core::NumberText(self.radioFreq / 1e6));
   if (other.ch.Handle != 0 && other.followPending != 0)
     other.freqBox.setText(trackedText(st, other));
 }

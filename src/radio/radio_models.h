@@ -102,7 +102,7 @@ enum class StepKind : std::uint8_t {
   StartC,
   Offset,
   Mode,     // op(mode text)
-  SatStep,  // op (satellite mode off) when frmRadio's "Sat ON for FT-847" is checked
+  SatStep,  // op (satellite mode on or off) when frmRadio's "Sat ON for FT-847" is checked
   // op returns non-zero while the radio transmits: the sequence stops, result 0. A downlink
   // update held so writes `note` when the family gives one.
   PttGuard,
@@ -129,6 +129,9 @@ struct ModelRow {
   // its state for the uplink otherwise).
   bool parkSharedOnDownlinkChange = false;
   Rssi activationRssi = Rssi::AsIs;
+  // The radio's tuning step when coarser than a hertz (0: whole hertz). A read-back within one
+  // step of the frequency box is the radio on the box, not a turn of its dial.
+  double tuningStepHz = 0;
   Sequence activateDownlink;
   Sequence activateUplink;
   Sequence activateUplinkClosing;  // runs after the mode, and also after an Icom stop

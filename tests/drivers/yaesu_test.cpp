@@ -189,7 +189,8 @@ TEST_F(YaesuTest, ModeTablesPickCodesByLowerCaseNameAndSkipUnknownModes) {
       {FT897RadioSetMode, "fm-n", "88 00 00 00 07"},
       {FT897RadioSetMode, "Fm-W", "08 00 00 00 07"},
       {VR5000RadioSetMainMode, "AM-W", "44 21 00 00 07"},
-      {VR5000RadioSetMainMode, "FM", "00 21 00 00 07"},  // unknown names go as LSB
+      {VR5000RadioSetMainMode, "FM", "08 21 00 00 07"},   // FM, not the LSB of an unknown name
+      {VR5000RadioSetMainMode, "DIG", "00 21 00 00 07"},  // unknown names go as LSB
       {VR5000RadioSetMainMode, "", "00 21 00 00 07"},
       {FRG9600RadioSetMode, "cw", "11 00 00 00 00"},
       {FRG9600RadioSetMode, "AM-N", "14 00 00 00 00"},

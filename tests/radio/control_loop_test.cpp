@@ -100,6 +100,20 @@ TEST_F(ControlLoop, DialTurnOnTheMasterMovesOffsetsWithoutCommandingIt) {
   EXPECT_EQ(" 435.8515", w().UplinkFreq.text());
 }
 
+// The dial turned while the Doppler moves: the master is sent the new offset with this tick's
+// Doppler at once, and the next tick does not take the Doppler step for another dial turn.
+TEST_F(ControlLoop, DialTurnWhileTheDopplerMovesKeepsTheMasterOnTheDoppler) {
+  mainHz() -= 1000;
+  w().DownlinkDDEFreq.setText(" 145.94996");
+  EXPECT_EQ(V{"Freq 145948960"}, tick());
+  EXPECT_EQ(-1000, rs().DownlinkOffset);
+  EXPECT_EQ(1000, rs().UplinkOffset);
+  w().DownlinkDDEFreq.setText(" 145.94992");
+  EXPECT_EQ((V{"Freq 435851000", "Freq 145948920"}), tick());
+  EXPECT_EQ(-1000, rs().DownlinkOffset);
+  EXPECT_EQ(1000, rs().UplinkOffset);
+}
+
 TEST_F(ControlLoop, UplinkMasterDialMovesTheDownlinkReverse) {
   w().SliderUplink.setValue(1);
   EXPECT_EQ(0, w().SliderDownlink.value());

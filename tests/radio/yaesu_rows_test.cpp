@@ -60,10 +60,11 @@ TEST_F(YaesuRows, Ft847ServesBothDirectionsInSatelliteMode) {
   st.frmMain.DownlinkIndex.setText("1");
   EXPECT_EQ(" 435.79", st.frmMain.DownlinkFreq.text());  // read from the radio
   st.frmMain.UplinkIndex.setText("1");
-  EXPECT_EQ((V{"00 00 00 00 00", "00 00 00 00 8E", "8A 00 00 00 1A", "00 00 00 00 13",
-               "43 57 90 00 11", "01 00 00 00 17", "00 00 00 00 00", "00 00 00 00 8E",
+  EXPECT_EQ((V{"00 00 00 00 00", "00 00 00 00 4E", "8A 00 00 00 1A", "00 00 00 00 13",
+               "43 57 90 00 11", "01 00 00 00 17", "00 00 00 00 00", "00 00 00 00 4E",
                "8A 00 00 00 2A", "14 59 50 00 21", "00 00 00 00 27"}),
             blocks(*r));
+  EXPECT_TRUE(r->satellite);  // "Sat ON for FT-847": the satellite VFOs are in use
 
   for (int tick = 0; tick < 3; ++tick) {  // Doppler moves both frequencies every tick
     st.frmMain.DownlinkFreq.setText(" 435.7912" + std::to_string(tick));
@@ -79,6 +80,7 @@ TEST_F(YaesuRows, Ft847ServesBothDirectionsInSatelliteMode) {
   blocks(*r);
   radio::ParkUplinkRadio(st);
   EXPECT_EQ((V{"00 00 00 00 8E", "00 00 00 00 80"}), blocks(*r));
+  EXPECT_FALSE(r->satellite);
   EXPECT_FALSE(r->cat);
 }
 

@@ -73,7 +73,9 @@ double FRG9600RadioOn(OpCall&) {
 
 constexpr Op FT847RadioCATOn = command<drivers::FT847RadioCATOn>;
 constexpr Op FT847RadioCATOff = command<drivers::FT847RadioCATOff>;
+constexpr Op FT847RadioSatOn = command<drivers::FT847RadioSatOn>;
 constexpr Op FT847RadioSatOff = command<drivers::FT847RadioSatOff>;
+constexpr Op FT736RadioSatOn = command<drivers::FT736RadioSatOn>;
 constexpr Op FT847RadioCTCSSRXOff = command<drivers::FT847RadioCTCSSRXOff>;
 constexpr Op FT847RadioCTCSSTXOff = command<drivers::FT847RadioCTCSSTXOff>;
 constexpr Op FT847RadioSetRXMode = mode<drivers::FT847RadioSetRXMode>;
@@ -126,7 +128,13 @@ Step startC() {
 Step offset() {
   return {StepKind::Offset};
 }
-Step satStep() {
+// Satellite mode, when "Sat ON for FT-847" asks for it: switched on with the radio's own
+// command at activation (the receive and transmit VFOs are the satellite VFOs), and off again
+// when the radio is parked.
+Step satOn(Op on) {
+  return {StepKind::SatStep, on};
+}
+Step satOff() {
   return {StepKind::SatStep, FT847RadioSatOff};
 }
 Step pttGuard() {
@@ -137,17 +145,29 @@ Step pttGuard() {
 
 // ---- rows --------------------------------------------------------------------------------
 
+// The transceivers tune, and are read back, in 10 Hz steps.
+constexpr double kTuningStepHz = 10;
+
 ModelRow ft847() {
   ModelRow r;
   r.models = {"FT-847"};
   r.activationRssi = Rssi::Disable;
-  r.activateDownlink = {cmd(FT847RadioCATOn),         satStep(), cmd(FT847RadioCTCSSRXOff),
-                        startA(FT847RadioReadRXFreq), offset(),  setFreq(FT847RadioSetRXFreq),
+  r.tuningStepHz = kTuningStepHz;
+  r.activateDownlink = {cmd(FT847RadioCATOn),
+                        satOn(FT847RadioSatOn),
+                        cmd(FT847RadioCTCSSRXOff),
+                        startA(FT847RadioReadRXFreq),
+                        offset(),
+                        setFreq(FT847RadioSetRXFreq),
                         mode(FT847RadioSetRXMode)};
-  r.activateUplink = {cmd(FT847RadioCATOn),         satStep(), cmd(FT847RadioCTCSSTXOff),
-                      startA(FT847RadioReadTXFreq), offset(),  setFreq(FT847RadioSetTXFreq),
+  r.activateUplink = {cmd(FT847RadioCATOn),
+                      satOn(FT847RadioSatOn),
+                      cmd(FT847RadioCTCSSTXOff),
+                      startA(FT847RadioReadTXFreq),
+                      offset(),
+                      setFreq(FT847RadioSetTXFreq),
                       mode(FT847RadioSetTXMode)};
-  r.parkDownlink = {satStep(), cmd(FT847RadioCATOff)};
+  r.parkDownlink = {satOff(), cmd(FT847RadioCATOff)};
   r.parkUplink = r.parkDownlink;
   r.updateDownlink = {setFreq(FT847RadioSetRXFreq)};
   r.updateUplink = {setFreq(FT847RadioSetTXFreq)};
@@ -162,14 +182,12 @@ ModelRow ft736() {
   ModelRow r;
   r.models = {"FT-736"};
   r.activationRssi = Rssi::Disable;
-  r.activateDownlink = {
-      cmd(FT847RadioCATOn),     satStep(), startB(), offset(), setFreq(FT736RadioSetRXFreq),
-      mode(FT847RadioSetRXMode)};
-  r.activateUplink = {
-      cmd(FT847RadioCATOn),     satStep(), startC(), offset(), setFreq(FT736RadioSetTXFreq),
-      mode(FT847RadioSetTXMode)};
+  r.activateDownlink = {cmd(FT847RadioCATOn),         satOn(FT736RadioSatOn),   startB(), offset(),
+                        setFreq(FT736RadioSetRXFreq), mode(FT847RadioSetRXMode)};
+  r.activateUplink = {cmd(FT847RadioCATOn),         satOn(FT736RadioSatOn),   startC(), offset(),
+                      setFreq(FT736RadioSetTXFreq), mode(FT847RadioSetTXMode)};
   r.parkDownlink = {cmd(FT847RadioCATOff)};
-  r.parkUplink = {satStep(), cmd(FT847RadioCATOff)};
+  r.parkUplink = {satOff(), cmd(FT847RadioCATOff)};
   r.updateDownlink = {setFreq(FT736RadioSetRXFreq)};
   r.updateUplink = {setFreq(FT736RadioSetTXFreq)};
   return r;
@@ -184,6 +202,7 @@ ModelRow ft100() {
   ModelRow r;
   r.models = {"FT-100"};
   r.activationRssi = Rssi::Disable;
+  r.tuningStepHz = kTuningStepHz;
   auto activate = [](Op vfo) {
     return Sequence{cmd(FT100RadioSetSplitOn, When::Split),
                     cmd(vfo, When::Split),
@@ -207,6 +226,7 @@ ModelRow ft100() {
 ModelRow ft817Family(const std::string& model, bool wakeUp, Op modeOp) {
   ModelRow r;
   r.models = {model};
+  r.tuningStepHz = kTuningStepHz;
   Sequence start;
   if (wakeUp) start.push_back(cmd(FT817RadioWakeUp));
   start.push_back(cmd(FT817RadioSetSplitOn, When::Split));
