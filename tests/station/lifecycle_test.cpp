@@ -35,6 +35,8 @@ TEST(CommandLine, LettersAnywhereButNeverInsideOwnLongOptions) {
       {{"--config", "/home/user/rs.ini"}, false, false, "/home/user/rs.ini", 0},
       {{"--config=/srv/radios.ini", "-s"}, true, false, "/srv/radios.ini", 0},
       {{"--demo"}, false, false, "", 0},
+      {{"--version"}, false, false, "", 0},
+      {{"--version=1"}, false, false, "", 1},
       {{"--config"}, false, false, "", 1},
       {{"--verbose"}, false, false, "", 1},
   };
@@ -46,6 +48,8 @@ TEST(CommandLine, LettersAnywhereButNeverInsideOwnLongOptions) {
     EXPECT_EQ(cl.configPath, c.config) << label;
     EXPECT_EQ(cl.errors.size(), c.errors) << label;
   }
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  EXPECT_FALSE(ParseCommandLine({"-rs"}).version);
 }
 
 class LifecycleTest : public StationFixture {
