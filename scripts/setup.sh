@@ -4,7 +4,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format
-      libhamlib-utils)
+      libhamlib-utils                                 # real Hamlib clients in the tests
+      dpkg-dev lintian desktop-file-utils appstream)  # the Debian package and its checks
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

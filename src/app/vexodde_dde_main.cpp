@@ -4,6 +4,7 @@
 //   vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT]
 //   vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT] [--escapes]
 //   vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT] [--escapes]
+//   vexodde-dde --help | --version
 //
 // serve plays a tracking program: it publishes ITEM (empty until the first value) and
 // takes new values from stdin, one line each, or from a replay file of lines
@@ -48,14 +49,37 @@ struct Args {
   bool escapes = false;
 };
 
+const char kSynopsis[] =
+    "usage: vexodde-dde serve SERVICE TOPIC ITEM [--replay FILE] [--tcp PORT] [--escapes]\n"
+    "       vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT]\n"
+    "       vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT] [--escapes]\n"
+    "       vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT] [--escapes]\n"
+    "       vexodde-dde --help | --version\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vexodde-dde serve SERVICE TOPIC ITEM [--replay FILE] [--tcp PORT] "
-               "[--escapes]\n"
-               "       vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT]\n"
-               "       vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT] [--escapes]\n"
-               "       vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT] [--escapes]\n");
+  std::fputs(kSynopsis, stderr);
   return 2;
+}
+
+void Help() {
+  std::fputs(kSynopsis, stdout);
+  std::fputs(
+      "Speaks vexodde's link protocol from the command line.\n"
+      "\n"
+      "  serve     publish ITEM under SERVICE|TOPIC, as a tracking program does: new values\n"
+      "            from stdin, one line each, or from a replay file of lines\n"
+      "            \"SECONDS<TAB>TEXT\"; prints received pokes and execute commands\n"
+      "  request   print the item's text\n"
+      "  poke      set the item to TEXT\n"
+      "  execute   send COMMAND to the topic\n"
+      "\n"
+      "  --tcp PORT   also listen on (serve), or connect to, 127.0.0.1:PORT\n"
+      "  --escapes    texts may write \\n \\r \\t \\\\ and \\xHH\n"
+      "  --replay FILE  values with their times, from FILE\n"
+      "\n"
+      "The link's sockets are in $XDG_RUNTIME_DIR/vexodde-dde/.\n"
+      "Exit status: 0 done, 1 the server is absent, refused or did not answer, 2 bad usage.\n",
+      stdout);
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -258,6 +282,14 @@ int Client(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    Help();
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::puts("vexodde-dde " VEXO_VERSION);
+    return 0;
+  }
   Args a;
   if (!Parse(argc, argv, a)) return Usage();
   return a.command == "serve" ? Serve(a) : Client(a);

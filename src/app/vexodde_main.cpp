@@ -1,6 +1,7 @@
 // vexodde: the station controller's desktop program.
 //
 //   vexodde [OPTION LETTERS] [--config FILE] [--demo]
+//   vexodde --help | --version
 //
 // --demo runs a simulated station: a fresh settings file in a private temporary directory
 // (removed at exit; the operator's own settings are never touched) seeded with an IC-910
@@ -16,6 +17,7 @@
 // VEXODDE_REPORT_READY=1 in the environment makes it write the line "ready" on stderr when
 // the main window is first shown (for start-up measurements and tests).
 #include <QApplication>
+#include <QIcon>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/station_services.h"
+#include "platform/posix/help_files.h"
 #include "sim/demo_station.h"
 #include "station/lifecycle.h"
 #include "station/station.h"
@@ -43,10 +46,23 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-// Help and option errors are answered before any window system is needed.
+// The usage, then where this copy of the program finds its files.
+void PrintHelp() {
+  std::fputs(vexo::station::CommandLineUsage().c_str(), stdout);
+  std::printf("\nFiles:\n  settings    %s\n", vexo::posix::DefaultSettingsPath().c_str());
+  for (const char* name : {"readme.txt", "leeme.txt"})
+    std::printf("  help        %s\n", vexo::posix::HelpFile(name).c_str());
+  std::puts("\nSerial ports need membership of the group dialout, parallel ports of lp.");
+}
+
+// Help, version and option errors are answered before any window system is needed.
 int CheckOptions(const vexo::station::CommandLine& cl) {
   if (cl.help) {
-    std::fputs(vexo::station::CommandLineUsage().c_str(), stdout);
+    PrintHelp();
+    return 0;
+  }
+  if (cl.version) {
+    std::puts("vexodde " VEXO_VERSION);
     return 0;
   }
   if (!cl.errors.empty()) {
@@ -96,6 +112,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the engine decides when the program ends
+  // The installed menu entry and icon: the desktop matches the windows to them.
+  QGuiApplication::setDesktopFileName("org.vexodde.vexodde");
+  QApplication::setWindowIcon(QIcon::fromTheme("org.vexodde.vexodde"));
   // Qt has taken its own options (-platform X, ...) out of argv by now, so their letters
   // never count as option letters.
   const station::CommandLine cl = station::ParseCommandLine(Arguments(argc, argv));

@@ -1,7 +1,7 @@
 // vexodde-sim: serves one simulated radio or rotor interface on a new pseudo-terminal.
 //
 //   vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]
-//   vexodde-sim --list
+//   vexodde-sim --list | --help | --version
 //
 // FAULT makes the device misbehave on every command, so a station can be tried against a
 // failing radio: silent, echo-only, reject, garbled, short-frame or late=SECONDS.
@@ -33,6 +33,26 @@ int usage(const char* why) {
                "FAULT: silent, echo-only, reject, garbled, short-frame, late=SECONDS\n",
                why);
   return 2;
+}
+
+void help() {
+  std::fputs(
+      "Usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]\n"
+      "       vexodde-sim --list | --help | --version\n"
+      "Serves a simulated radio or rotor interface on a new pseudo-terminal and prints the\n"
+      "terminal's path on the first line; serves until SIGTERM or SIGINT.\n"
+      "\n"
+      "  MODEL          a model from --list (for example IC-910, FT-847, GS-232)\n"
+      "  --baud N       pace the wire at N bits per second (default: the speed the\n"
+      "                 program on the other side sets on the line)\n"
+      "  --address HEX  the device's bus address (CI-V), 00..FF\n"
+      "  --fault FAULT  misbehave on every command: silent, echo-only, reject, garbled,\n"
+      "                 short-frame or late=SECONDS\n"
+      "  --list         list the simulated models\n"
+      "\n"
+      "In vexodde's settings, [Ports] COM3=/dev/pts/7 points a COM number at the terminal.\n"
+      "Exit status: 0 stopped by a signal, 1 no pseudo-terminal, 2 bad usage.\n",
+      stdout);
 }
 
 bool parseNumber(const char* text, int base, long& out) {
@@ -72,6 +92,14 @@ int main(int argc, char** argv) {
   vexo::sim::DeviceFaults faults;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help") {
+      help();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("vexodde-sim " VEXO_VERSION);
+      return 0;
+    }
     if (arg == "--list") {
       for (const auto& name : vexo::sim::KnownDevices()) std::printf("%s\n", name.c_str());
       return 0;

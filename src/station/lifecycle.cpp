@@ -109,6 +109,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.demo = true;
       else if (name == "--help")
         cl.help = true;
+      else if (name == "--version")
+        cl.version = true;
       else
         cl.errors.push_back("unknown option " + a);
       continue;
@@ -125,6 +127,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string CommandLineUsage() {
   return "Usage: vexodde [OPTION LETTERS] [--config FILE] [--demo]\n"
+         "Station controller for amateur-radio satellite work: follows a tracking program\n"
+         "and drives the antenna rotor and the radios.\n"
          "\n"
          "Option letters, in any argument that is not a long option (for example -rs):\n"
          "  s            single-pass mode: end the program when the tracked satellite sets\n"
@@ -133,7 +137,8 @@ std::string CommandLineUsage() {
          "  --config FILE  settings file to use instead of the default\n"
          "                 ($XDG_CONFIG_HOME/vexodde/settings.ini)\n"
          "  --demo         run a simulated station (simulated radio, rotor and tracking)\n"
-         "  --help         show this text\n";
+         "  --help         show this text\n"
+         "  --version      show the version\n";
 }
 
 void StartUp(Station& st, const CommandLine& cl) {

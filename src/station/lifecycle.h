@@ -21,6 +21,7 @@ struct CommandLine {
   std::string configPath;           // --config FILE
   bool demo = false;                // --demo: a simulated station
   bool help = false;                // --help
+  bool version = false;             // --version
   std::vector<std::string> errors;  // unknown long options, missing values
 };
 

@@ -233,6 +233,7 @@ TEST_P(ProgramOptionTest, AnswersWithoutAWindow) {
 
 const OptionCase kOptionCases[] = {
     {"Help", {"--help"}, 0, "Usage: vexodde"},
+    {"Version", {"--version"}, 0, "vexodde " VEXO_VERSION "\n"},
     {"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
     {"ConfigWithoutFile", {"--config"}, 2, "needs a value"},
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/station_fixture.h"
 
 namespace vexo::station {
@@ -33,6 +35,8 @@ TEST(CommandLine, LettersAnywhereButNeverInsideOwnLongOptions) {
       {{"--config", "/home/user/rs.ini"}, false, false, "/home/user/rs.ini", 0},
       {{"--config=/srv/radios.ini", "-s"}, true, false, "/srv/radios.ini", 0},
       {{"--demo"}, false, false, "", 0},
+      {{"--version"}, false, false, "", 0},
+      {{"--version=1"}, false, false, "", 1},
       {{"--config"}, false, false, "", 1},
       {{"--verbose"}, false, false, "", 1},
   };
@@ -44,6 +48,8 @@ TEST(CommandLine, LettersAnywhereButNeverInsideOwnLongOptions) {
     EXPECT_EQ(cl.configPath, c.config) << label;
     EXPECT_EQ(cl.errors.size(), c.errors) << label;
   }
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  EXPECT_FALSE(ParseCommandLine({"-rs"}).version);
 }
 
 class LifecycleTest : public StationFixture {
@@ -202,10 +208,14 @@ TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShipped
   station().frmMain.MenuHelpFile.click();
   station().frmMain.MenuHelpFileSpanish.click();
   ASSERT_EQ(sim_.desktop.opened.size(), 2u);
-  // Tests run in the build directory, which has no help files: the shipped ones are used.
-  EXPECT_EQ(sim_.desktop.opened[0], std::string(VEXO_SOURCE_DIR) + "/docs/readme.txt");
-  EXPECT_EQ(sim_.desktop.opened[1], std::string(VEXO_SOURCE_DIR) + "/docs/leeme.txt");
-  EXPECT_EQ(HelpFile("readme.txt", dir_), "readme.txt");  // none there either: the plain name
+  // Tests run in the build directory, which has no help files of its own: the copies the
+  // build keeps beside its programs are used.
+  const std::filesystem::path shipped = std::filesystem::path(VEXO_BUILD_DIR) / "share/vexodde";
+  EXPECT_TRUE(std::filesystem::equivalent(sim_.desktop.opened[0], shipped / "readme.txt"))
+      << sim_.desktop.opened[0];
+  EXPECT_TRUE(std::filesystem::equivalent(sim_.desktop.opened[1], shipped / "leeme.txt"))
+      << sim_.desktop.opened[1];
+  EXPECT_EQ(HelpFile("readme.txt", {dir_}), "readme.txt");  // none there either: the plain name
 }
 
 }  // namespace
