@@ -6,11 +6,12 @@
 // waits cost no wall time on the virtual clock, so what is measured is the station's own work:
 // socket, parsing, the control-loop tick or the rotor pipeline, the driver, the simulated wire.
 //
-// BM_PushToWire/F and /P: wall time from a "F" (or "P") written on the socket to its reply read
-// back. The reply is sent after the command's bytes went onto the simulated wire, so this is an
-// upper bound of the latency to the first byte on the wire. Reported:
-//   target_ratio  latency / 1 ms (the target is 1 ms plus the configured command delay, and
-//                 the delay is virtual here). Target: under 1.
+// BM_PushToWire/rotor:0 and /rotor:1: wall time from a "F" (or "P") written on the socket to
+// the first byte the station writes to the radio's (or rotor's) simulated serial port, stamped
+// by a wrapper around the simulated ports. Reported:
+//   first_byte_ratio  latency / 1 ms. The target is 1 ms plus the configured command delay;
+//                     the delay passes on the virtual clock and costs no wall time here, so
+//                     the target is a ratio under 1.
 // BM_GpredictCycleCpu: one Gpredict cycle (F, f, I, i on the rig port and p on the rotator
 // port), which Gpredict sends once a second. Reported:
 //   cpu_share     CPU time of one cycle / the 1 s cycle period. Target: under 0.01.
@@ -37,6 +38,50 @@
 namespace {
 
 using namespace vexo;
+
+using Steady = std::chrono::steady_clock;
+
+// A simulated serial port that notes the wall time of the first write after arm().
+class StampingPort : public platform::SerialPort {
+ public:
+  StampingPort(std::unique_ptr<platform::SerialPort> in, Steady::time_point*& stamp)
+      : in_(std::move(in)), stamp_(stamp) {}
+  int open(const platform::SerialSettings& s) override { return in_->open(s); }
+  void close() override { in_->close(); }
+  bool isOpen() const override { return in_->isOpen(); }
+  int setRts(bool on) override { return in_->setRts(on); }
+  int inBufferCount() override { return in_->inBufferCount(); }
+  int outBufferCount() override { return in_->outBufferCount(); }
+  std::string readAll() override { return in_->readAll(); }
+  int write(std::string_view b) override {
+    if (stamp_) {
+      *stamp_ = Steady::now();
+      stamp_ = nullptr;
+    }
+    return in_->write(b);
+  }
+  bool waitReadable(double deadline) override { return in_->waitReadable(deadline); }
+  bool waitDrained(double deadline) override { return in_->waitDrained(deadline); }
+  std::string describe() const override { return in_->describe(); }
+
+ private:
+  std::unique_ptr<platform::SerialPort> in_;
+  Steady::time_point*& stamp_;
+};
+
+class StampingProvider : public platform::SerialPortProvider {
+ public:
+  explicit StampingProvider(platform::SerialPortProvider& in) : in_(in) {}
+  std::unique_ptr<platform::SerialPort> make(int com) override {
+    auto p = in_.make(com);
+    return p ? std::make_unique<StampingPort>(std::move(p), armed) : nullptr;
+  }
+  // Where the next write's time goes; cleared by that write.
+  Steady::time_point* armed = nullptr;
+
+ private:
+  platform::SerialPortProvider& in_;
+};
 
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -98,8 +143,8 @@ struct Bench {
     put("Config", "Hamlib_rot_port", std::to_string(rotPort));
     sim.serial.attach(1, sim::IcomCivSim::Make("IC-910"));
     sim.serial.attach(2, std::make_shared<sim::Gs232Sim>());
-    platform::Services os = sim.services();
-    os.tcp = &tcp;
+    platform::Services os{sim.clock,    sim.loop, sim.settings, stamping,
+                          sim.parallel, sim.dde,  sim.desktop,  &tcp};
     station = std::make_unique<station::Station>(os, dir.string());
     station::StartUp(*station, station::CommandLine{});
     rig = connectTo(rigPort);
@@ -129,6 +174,7 @@ struct Bench {
 
   std::filesystem::path dir;
   sim::SimServices sim;
+  StampingProvider stamping{sim.serial};
   posix::PosixTcpServer tcp;
   std::unique_ptr<station::Station> station;
   int rigPort = 0, rotPort = 0, rig = -1, rot = -1;
@@ -143,12 +189,18 @@ void BM_PushToWire(benchmark::State& state) {
     ++n;
     std::string line = rotor ? "P " + std::to_string(100 + n % 50) + ".00 30.00"
                              : "F  " + std::to_string(145900000 + n % 500);
-    auto t0 = std::chrono::steady_clock::now();
+    Steady::time_point first{};
+    b.stamping.armed = &first;
+    auto t0 = Steady::now();
     std::string reply = b.ask(rotor ? b.rot : b.rig, line);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (reply != "RPRT 0\n") state.SkipWithError("no reply");
+    b.stamping.armed = nullptr;
+    if (reply != "RPRT 0\n" || first == Steady::time_point{}) {
+      state.SkipWithError("no reply, or nothing written to the wire");
+      break;
+    }
+    total += std::chrono::duration<double>(first - t0).count();
   }
-  state.counters["target_ratio"] = n ? total / n / 1e-3 : 0;
+  state.counters["first_byte_ratio"] = n ? total / n / 1e-3 : 0;
 }
 BENCHMARK(BM_PushToWire)->Arg(0)->Arg(1)->ArgNames({"rotor"})->Unit(benchmark::kMicrosecond);
 
