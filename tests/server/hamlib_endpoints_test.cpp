@@ -214,24 +214,29 @@ TEST_F(HamlibEndpoints, DialTurnMovesTheFollowerOnce) {
   w().SliderDownlink.setValue(1);
   w().TrackRev.setValue(1);
   TcpClientId rig = sim_.tcp.connect(4532);
-  const long long down = 145900000, up = 435800000;
+  // Gpredict's cycle on an inverting transponder: it pushes its frequencies and, when `f`
+  // differs from what it set, moves its transponder lock by the difference (the uplink the
+  // other way) for the next cycle.
+  const long long down0 = 145900000, up0 = 435800000;
+  long long lock = 0;
   auto cycle = [&] {
+    const long long down = down0 + lock, up = up0 - lock;
     ask(rig, "F  " + std::to_string(down));
-    std::string f = ask(rig, "f");
+    long long f = std::stoll(ask(rig, "f"));
     ask(rig, "I  " + std::to_string(up));
-    std::string i = ask(rig, "i");
+    ask(rig, "i");
+    lock += f - down;
     sim_.loop.runFor(1.0);  // the loop's own tick as well
-    return f + i;
   };
   for (int n = 0; n < 3; ++n) cycle();
-  ASSERT_EQ(mainHz(), down);
-  ASSERT_EQ(subHz(), up);
+  ASSERT_EQ(mainHz(), down0);
+  ASSERT_EQ(subHz(), up0);
 
   this->rig->state.receivers[0].vfo[0].hz -= 1000;  // the operator turns the main dial
-  for (int n = 0; n < 5; ++n)
-    EXPECT_EQ(cycle(), std::to_string(down) + "\n" + std::to_string(up) + "\n");
-  EXPECT_EQ(mainHz(), down - 1000);
-  EXPECT_EQ(subHz(), up + 1000);  // reverse tracking, once
+  for (int n = 0; n < 5; ++n) cycle();
+  EXPECT_EQ(lock, 0);  // Gpredict saw no difference
+  EXPECT_EQ(mainHz(), down0 - 1000);
+  EXPECT_EQ(subHz(), up0 + 1000);  // reverse tracking, once
   EXPECT_EQ(st.radio.DownlinkOffset, -1000);
   EXPECT_EQ(st.radio.UplinkOffset, 1000);
 }
