@@ -61,7 +61,7 @@ void ProgramServices::listenOnLoopback() {
 }
 
 platform::Services ProgramServices::services() {
-  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop};
+  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp};
 }
 
 void ProgramServices::setEventLog(std::function<void(const std::string&)> eventLine) {

@@ -2,8 +2,9 @@
 //
 // The system clock and the engine's event loop, the INI settings file, serial ports through
 // the port map (device paths, or "sim:MODEL" entries served on pseudo-terminals), the ppdev
-// parallel port, the socket link transport, and the desktop the GUI supplies. Built by main()
-// on the GUI thread before the engine starts; outlives the engine thread.
+// parallel port, the socket link transport, listening TCP sockets for the Hamlib NET ports, and the
+// desktop the GUI supplies. Built by main() on the GUI thread before the engine starts; outlives
+// the engine thread.
 //
 // Problems of the platform pieces reach the operator twice: on stderr, and as event lines
 // in the station's log once the Station exists. The settings file's problems (damaged or
@@ -22,6 +23,7 @@
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/ppdev_parallel.h"
 #include "platform/posix/system_clock.h"
+#include "platform/posix/tcp_server.h"
 #include "platform/services.h"
 #include "sim/pty_device.h"
 
@@ -82,6 +84,7 @@ class ProgramServices {
   posix::PortMapSerialProvider serial;
   posix::PpdevParallelPort parallel;
   posix::SocketDdeTransport dde;
+  posix::PosixTcpServer tcp{&loop};  // the Hamlib NET ports; wakes the engine on readiness
   platform::Desktop& desktop;
 };
 

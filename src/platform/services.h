@@ -11,6 +11,7 @@
 #include "platform/parallel_port.h"
 #include "platform/serial_port.h"
 #include "platform/settings_backend.h"
+#include "platform/tcp_server.h"
 
 namespace vexo::platform {
 
@@ -22,6 +23,8 @@ struct Services {
   ParallelPort& parallel;
   DdeTransport& dde;
   Desktop& desktop;
+  // Listening TCP sockets (the Hamlib NET endpoints); none: those endpoints cannot open.
+  TcpServer* tcp = nullptr;
 };
 
 }  // namespace vexo::platform

@@ -32,6 +32,7 @@
 
 #include "core/window_model.h"
 #include "platform/dde.h"
+#include "server/hamlib_listener.h"
 
 namespace vexo::server {
 
@@ -71,6 +72,8 @@ struct Servers {
   // The main window while its fields are published, and its subscription.
   core::Window* published = nullptr;
   int subscription = 0;
+  // The Hamlib NET endpoints (hamlib_listener.h).
+  HamlibServers hamlib;
 };
 
 // Registers "vexodde" and offers "Form1" and "VexoDDE". A name already served by another

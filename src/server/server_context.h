@@ -1,6 +1,7 @@
 // ServerContext: what the endpoints reach. The ground, the endpoint state and windows, and
-// the link window's format choice (read live); the station fills it in at wiring, with the
-// hooks through which a pushed command moves the rotor and retunes the radios.
+// the link window's fields they read live (the format choice, the Hamlib NET address and
+// ports, and the labels that show those ports' state); the station fills it in at wiring,
+// with the hooks through which a pushed command moves the rotor and retunes the radios.
 #pragma once
 
 #include <functional>
@@ -10,13 +11,35 @@
 
 namespace vexo::server {
 
+// The link window's Hamlib NET fields.
+struct HamlibFields {
+  const core::Control& address;
+  const core::Control& rigPort;
+  const core::Control& rotPort;
+  core::Control& rigState;
+  core::Control& rotState;
+};
+
 struct ServerContext : core::Ground {
   Servers& servers;
   const core::Control& DDEFormat;  // the link window's format list
+  HamlibFields hamlibFields;
   // The rotor pipeline with pushed angles (step rounding, then the rotor update).
   std::function<void(double az, double el)> rotorTo;
   // Both radios retuned to the pushed frequencies.
   std::function<void()> retuneRadios;
+  // Pushed tracking frequencies: one control-loop tick now (master read-back, offsets, the
+  // Doppler update of both radios).
+  std::function<void()> followPushedFrequencies;
+  // The satellite change again, for the current `Satellite`: radios chosen anew now that a
+  // pushed frequency can match their frequency ranges.
+  std::function<void()> reselectRadios;
+  // Whether a radio is selected for the downlink (true) or the uplink (false).
+  std::function<bool(bool downlink)> radioSelected;
+  // The rotor to its park position, as at a satellite change without a satellite.
+  std::function<void()> parkRotor;
+  // The largest azimuth the rotor settings allow, degrees (360, or 450 for such rotors).
+  std::function<double()> rotorMaxAzimuth;
 };
 
 }  // namespace vexo::server

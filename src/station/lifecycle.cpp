@@ -10,6 +10,7 @@
 #include "rotor/frm_rotor.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
+#include "server/hamlib_listener.h"
 #include "station/station.h"
 #include "tracking/frm_ddelink.h"
 #include "tracking/tracking_link.h"
@@ -231,6 +232,7 @@ void ShutDown(Station& st) {
   // Links: the tracking link and both endpoints offer nothing.
   tracking::CloseLink(st);
   server::StopOffering(st);
+  server::StopHamlib(st);
 
   // The operator's choices.
   st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));

@@ -20,6 +20,13 @@ bool noSatellite(const std::string& satellite) {
 
 }  // namespace
 
+void ParkRotor(Station& st) {
+  if (st.frmRotor.RotorAzPark.text().empty() && st.frmRotor.RotorElPark.text().empty()) return;
+  st.frmMain.Azimuth.setText(st.frmRotor.RotorAzPark.text());
+  st.frmMain.Elevation.setText(st.frmRotor.RotorElPark.text());
+  rotor::UpdateRotorButton_Click(st);
+}
+
 void Satellite_Change(Station& st) {
   core::FrmMain& w = st.frmMain;
   st.radio.TncCountdown = 10;
@@ -30,11 +37,7 @@ void Satellite_Change(Station& st) {
     w.UplinkDDEFreq.setText("");
     w.DownlinkMode.setText("");
     w.UplinkMode.setText("");
-    if (!st.frmRotor.RotorAzPark.text().empty() || !st.frmRotor.RotorElPark.text().empty()) {
-      w.Azimuth.setText(st.frmRotor.RotorAzPark.text());
-      w.Elevation.setText(st.frmRotor.RotorElPark.text());
-      rotor::UpdateRotorButton_Click(st);
-    }
+    ParkRotor(st);
     if (st.SinglePassState == 1) {
       ShutDown(st);  // the pass is over: the program ends here
       return;

@@ -13,5 +13,8 @@ namespace vexo::station {
 class Station;
 
 void Satellite_Change(Station& st);
+// The rotor to the park position of the rotor settings (nothing when both are empty): the
+// satellite change without a satellite, and a Hamlib NET client's park command.
+void ParkRotor(Station& st);
 
 }  // namespace vexo::station

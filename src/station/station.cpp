@@ -1,5 +1,6 @@
 #include "station/station.h"
 
+#include "radio/control_loop.h"
 #include "radio/frequency_update.h"
 #include "radio/models/family.h"
 #include "radio/radio_wiring.h"
@@ -7,6 +8,7 @@
 #include "rotor/rotor_positioning.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
+#include "server/hamlib_listener.h"
 #include "station/lifecycle.h"
 #include "station/satellite_change.h"
 #include "tracking/tracking_link.h"
@@ -36,8 +38,19 @@ Station::Station(const platform::Services& services, std::string logDirectory)
       ports_{ground_, ports},
       radio_{ports_, frmRadio, frmAutoSel, DownlinkChannel, UplinkChannel, radio, models, {}},
       rotor_{ports_, frmRotor, rotor, {}, {}},
-      tracking_{ground_, frmDdelink, frmSats, link, {}},
-      server_{ground_, servers, frmDdelink.DDEFormat, {}, {}} {
+      tracking_{ground_, frmDdelink, frmSats, link, {}, {}},
+      server_{ground_,
+              servers,
+              frmDdelink.DDEFormat,
+              {frmDdelink.HamlibAddress, frmDdelink.HamlibRigPort, frmDdelink.HamlibRotPort,
+               frmDdelink.HamlibRigState, frmDdelink.HamlibRotState},
+              {},
+              {},
+              {},
+              {},
+              {},
+              {},
+              {}} {
   wire();
 }
 
@@ -75,6 +88,16 @@ void Station::wire() {
     radio::UpdateDownlink(radio_);
     radio::UpdateUplink(radio_);
   };
+  // A pushed Hamlib NET frequency runs the control loop's tick at once: the master is read
+  // back first, so a dial turn not yet seen is taken as a turn, not overwritten.
+  server_.followPushedFrequencies = [this] { radio::RadioControlLoopTimer_Timer(radio_); };
+  server_.parkRotor = [this] { ParkRotor(*this); };
+  server_.reselectRadios = [this] { Satellite_Change(*this); };
+  server_.radioSelected = [this](bool downlink) {
+    return (downlink ? DownlinkChannel : UplinkChannel).Handle != 0;
+  };
+  server_.rotorMaxAzimuth = [this] { return frmRotor.Rotor450Deg.checked() ? 450.0 : 360.0; };
+  tracking_.linkSettingsChanged = [this] { server::ApplyHamlib(server_); };
 
   // The main window's menus and the satellite change.
   frmMain.MenuClose.onClick = [this] { ShutDown(*this); };

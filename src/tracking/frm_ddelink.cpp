@@ -29,13 +29,25 @@ FrmDdelink::FrmDdelink()
       Command3(core::Tip(add("Command3", K::Button, "Satellite Data"),
                          "When using Nova, a satellites frequencies database is kept.")),
       Command1(core::Tip(add("Command1", K::Button, "Save"), "Save settings to Windows Registry.")),
-      Command2(core::Tip(add("Command2", K::Button, "Close"), "Close this window.")) {
+      Command2(core::Tip(add("Command2", K::Button, "Close"), "Close this window.")),
+      HamlibAddress(core::Tip(add("HamlibAddress", K::TextBox, "127.0.0.1"),
+                              "Address the Hamlib NET ports listen on. 127.0.0.1 keeps them to "
+                              "this computer.")),
+      HamlibRigPort(core::Tip(add("HamlibRigPort", K::TextBox, "4532"),
+                              "TCP port of the radio, as for rigctld (Gpredict: radio port).")),
+      HamlibRotPort(core::Tip(add("HamlibRotPort", K::TextBox, "4533"),
+                              "TCP port of the rotator, as for rotctld (Gpredict: rotator port).")),
+      HamlibRigState(add("HamlibRigState", K::Label, "off")),
+      HamlibRotState(add("HamlibRotState", K::Label, "off")) {
   add("LabelDDEFormat", K::Label, "Receive DDE from:");
   add("LabelSourceApplication", K::Label, "Source Application:");
   add("LabelTopic", K::Label, "Link Topic:");
   add("LabelItem", K::Label, "Link Item:");
   add("LabelInterval", K::Label, "Query Interval (sec.):");
   add("LabelDecimal", K::Label, "Decimal separator:");
+  add("LabelHamlibAddress", K::Label, "Hamlib NET address:");
+  add("LabelHamlibRigPort", K::Label, "Rig port:");
+  add("LabelHamlibRotPort", K::Label, "Rotator port:");
   CheckLog.setEnabled(false);
   Command2.onClick = [this] { hide(); };
 }
@@ -56,6 +68,7 @@ void FrmDdelink_Load(TrackingContext& st) {
 
 void DDEFormat_Change(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
+  if (st.linkSettingsChanged) st.linkSettingsChanged();
   const TrackingFormatInfo* f = FindTrackingFormat(d.DDEFormat.text());
   if (!f || !f->listed || !f->hasDefaults) return;
   d.SourceApplication.setText(std::string(f->service));
@@ -75,7 +88,15 @@ void Command1_Click(TrackingContext& st) {
   st.store.write(config, "Dde_format", d.DDEFormat.text());
   if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
   st.store.write(config, "Decimal_Separator", d.Decimal.text());
+  st.store.write(config, "Hamlib_address", d.HamlibAddress.text());
+  st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
+  st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
+  if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (d.DDEFormat.text() == "SatPC32") return;
+  if (d.DDEFormat.text() == "Hamlib NET") {
+    StopLink(st);  // the client pushes; nothing is polled
+    return;
+  }
   SetUpLink(st);
 }
 

@@ -7,7 +7,10 @@
 // Choosing or typing a format fills in its link defaults (tracking_formats); "Save" stores
 // the five link settings and the separator, then sets the link up again, except for
 // "SatPC32", whose link and poll timer stay as they are (that program drives the station
-// through the server endpoints as well). "Satellite Data" opens frmSats.
+// through the server endpoints as well), and "Hamlib NET", which has no link at all: Gpredict
+// or another Hamlib NET client pushes its values to the station's rig and rotator ports, whose
+// address and port numbers are edited here too and whose state is shown beside them. "Save"
+// stores those three fields as well. "Satellite Data" opens frmSats.
 #pragma once
 
 #include "core/window_model.h"
@@ -29,6 +32,12 @@ class FrmDdelink : public core::Window {
   core::Control& Command3;  // "Satellite Data"
   core::Control& Command1;  // "Save"
   core::Control& Command2;  // "Close"
+  // The Hamlib NET endpoints: where they listen, and what they are doing.
+  core::Control& HamlibAddress;
+  core::Control& HamlibRigPort;
+  core::Control& HamlibRotPort;
+  core::Control& HamlibRigState;  // "listening", "2 clients", "port taken", "off", ...
+  core::Control& HamlibRotState;
 };
 
 // A format chosen or typed: its defaults into the four link fields and "Satellite Data"

@@ -1,6 +1,6 @@
 // TrackingContext: what the tracking link reaches. The ground, the link and satellite-table
-// windows and the link state; the station fills it in at wiring, with the hook through which
-// new angles go on to the rotor.
+// windows and the link state; the station fills it in at wiring, with the hooks through which
+// new angles go on to the rotor and a changed format reaches the endpoints.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,9 @@ struct TrackingContext : core::Ground {
   TrackingLink& link;
   // New tracking angles are in the main window: the rotor takes them (when one is set up).
   std::function<void()> anglesToRotor;
+  // The format or the Hamlib NET fields of the link window may have changed (a format chosen,
+  // Save, start-up): the endpoints open or close to match.
+  std::function<void()> linkSettingsChanged;
 };
 
 }  // namespace vexo::tracking

@@ -14,7 +14,7 @@ namespace {
 
 using R = ParseRules;
 
-constexpr std::array<TrackingFormatInfo, 10> kFormats{{
+constexpr std::array<TrackingFormatInfo, 11> kFormats{{
     {"None", "", "", "", "", false, true, R::None},
     {"Orbitron", "Orbitron", "Tracking", "TrackingData", "1", true, true, R::Tagged},
     {"Vexo", "GSC", "Tracking", "Tracking", "3", true, true, R::Tagged},
@@ -24,12 +24,16 @@ constexpr std::array<TrackingFormatInfo, 10> kFormats{{
     {"SatPC32", "SatPC32", "SatPcDdeConv", "SatPcDdeItem", "3", true, true, R::Tagged},
     {"Satscape", "Satscape", "Tracking", "Tracking", "3", true, true, R::Tagged},
     {"WXtrack", "WXtrack", "Tracking", "Tracking", "3", true, true, R::Tagged},
+    // Gpredict and other Hamlib NET clients drive the station through the rig and rotator
+    // ports of the server layer; there is no link to poll.
+    {"Hamlib NET", "", "", "", "", false, true, R::None},
     // Accepted as a stored format only: the link opens, nothing is parsed.
     {"ARS", "", "", "", "", false, false, R::None},
 }};
 
-constexpr std::array<std::string_view, 9> kListed{
-    "None", "Orbitron", "Vexo", "Station", "Winorbit", "Nova", "SatPC32", "Satscape", "WXtrack"};
+constexpr std::array<std::string_view, 10> kListed{"None",     "Orbitron",  "Vexo",    "Station",
+                                                   "Winorbit", "Nova",      "SatPC32", "Satscape",
+                                                   "WXtrack",  "Hamlib NET"};
 
 // The first word after the first occurrence of `tag`, skipping `skip` characters from the
 // tag's start; nullopt when the tag is absent.
@@ -65,7 +69,7 @@ const TrackingFormatInfo* FindTrackingFormat(std::string_view name) {
 }
 
 bool IsLinkFormat(std::string_view name) {
-  return name != "None" && FindTrackingFormat(name);
+  return name != "None" && name != "Hamlib NET" && FindTrackingFormat(name);
 }
 
 void ParseTrackingText(TrackingContext& st, const std::string& text) {

@@ -12,7 +12,9 @@
 //    nominal frequency is worked out from two of them);
 //  - "Nova": labelled fields AH: AZ: EL: RR:, frequencies from the satellite table with the
 //    range-rate Doppler shift, "TUNE ON" poked when the program sends no "AH:";
-//  - "ARS" and "None": no parse rules.
+//  - "ARS" and "None": no parse rules;
+//  - "Hamlib NET": no link and no parse rules; the client pushes its values to the rig and
+//    rotator ports of the server layer.
 //
 // Called by the poll cycle (tracking_link) once per received text. Writing `Satellite` runs
 // the satellite change handler inside the parser; a parser stops as soon as that handler
@@ -54,7 +56,8 @@ struct TrackingFormatInfo {
 std::span<const std::string_view> ListedFormats();
 // The row of a format name (exact spelling), or nullptr.
 const TrackingFormatInfo* FindTrackingFormat(std::string_view name);
-// Formats for which start-up opens the tracking link ("ARS" included, "None" not).
+// Formats for which start-up opens the tracking link ("ARS" included, "None" and "Hamlib NET"
+// not).
 bool IsLinkFormat(std::string_view name);
 
 // Applies the parse rules of the live format to one received text.

@@ -38,6 +38,10 @@ class PollScope {
 
 void StartUpLink(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
+  // The Hamlib NET fields before the format, which opens its endpoints with them.
+  d.HamlibAddress.setText(st.store.read(kConfig, "Hamlib_address", "127.0.0.1"));
+  d.HamlibRigPort.setText(st.store.read(kConfig, "Hamlib_rig_port", "4532"));
+  d.HamlibRotPort.setText(st.store.read(kConfig, "Hamlib_rot_port", "4533"));
   // The format first: choosing it fills its defaults, which the stored fields then replace.
   d.DDEFormat.setText(st.store.read(kConfig, "Dde_format", ""));
   d.Command3.setEnabled(d.DDEFormat.text() == "Nova");
@@ -47,6 +51,7 @@ void StartUpLink(TrackingContext& st) {
   d.Interval.setText(st.store.read(kConfig, "Dde_period", "3"));
 
   const std::string format = d.DDEFormat.text();
+  if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (!IsLinkFormat(format)) {
     st.frmMain.DDEPollTimer.setEnabled(false);
     dropConversation(st.link);
@@ -65,6 +70,11 @@ void StartUpLink(TrackingContext& st) {
     PokeLinkItem(st, "TUNE ON");
   }
   st.frmMain.Satellite.setText("");
+}
+
+void StopLink(TrackingContext& st) {
+  st.frmMain.DDEPollTimer.setEnabled(false);
+  dropConversation(st.link);
 }
 
 void CloseLink(TrackingContext& st) {

@@ -54,6 +54,8 @@ void FrmDdelink_Load(TrackingContext& st);
 // the link configured (first update in notify mode, "TUNE ON" for "Nova", `Satellite`
 // empty), or "No DDE Link" for an unknown format.
 void StartUpLink(TrackingContext& st);
+// No link for a format that polls nothing ("Hamlib NET"): poll timer off, conversation closed.
+void StopLink(TrackingContext& st);
 // Shut-down: link mode none, link topic empty, the conversation closed.
 void CloseLink(TrackingContext& st);
 // Sets the handlers of the link window, the satellite window and `DDEPollTimer`.

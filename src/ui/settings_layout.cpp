@@ -28,12 +28,21 @@ SettingsLayout linkWindow() {
   return SettingsLayout{
       .window = "frmDdelink",
       .select = [](station::Station& s) -> core::Window& { return s.frmDdelink; },
-      .columns = {{FieldGroup{
-          .rows = {field("DDEFormat", K::List, "LabelDDEFormat"),
-                   field("SourceApplication", K::Text, "LabelSourceApplication"),
-                   field("Topic", K::Text, "LabelTopic"), field("Item", K::Text, "LabelItem"),
-                   field("Interval", K::Text, "LabelInterval", 6), decimal,
-                   alone("CheckLog", K::Check)}}}},
+      .columns =
+          {{FieldGroup{.rows = {field("DDEFormat", K::List, "LabelDDEFormat"),
+                                field("SourceApplication", K::Text, "LabelSourceApplication"),
+                                field("Topic", K::Text, "LabelTopic"),
+                                field("Item", K::Text, "LabelItem"),
+                                field("Interval", K::Text, "LabelInterval", 6), decimal,
+                                alone("CheckLog", K::Check)}},
+            FieldGroup{.frameTitle = "Hamlib NET",
+                       .frameToolTip = "Where Gpredict and other Hamlib NET clients reach the "
+                                       "station while the format is \"Hamlib NET\".",
+                       .rows = {field("HamlibAddress", K::Text, "LabelHamlibAddress", 12),
+                                field("HamlibRigPort", K::Text, "LabelHamlibRigPort", 6),
+                                captioned("HamlibRigState", K::Box, "Rig port state:"),
+                                field("HamlibRotPort", K::Text, "LabelHamlibRotPort", 6),
+                                captioned("HamlibRotState", K::Box, "Rotator port state:")}}}},
       .buttons = {"Command3", "Command1", "Command2"},
       .closeButton = "Command2",
   };

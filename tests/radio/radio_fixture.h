@@ -66,8 +66,8 @@ class RadioFixture : public StationFixture {
  protected:
   RadioFixture() {
     auto s = sim_.services();
-    services_ = std::make_unique<platform::Services>(
-        platform::Services{s.clock, s.loop, s.settings, s.serial, parallel_, s.dde, s.desktop});
+    services_ = std::make_unique<platform::Services>(platform::Services{
+        s.clock, s.loop, s.settings, s.serial, parallel_, s.dde, s.desktop, s.tcp});
   }
 
   station::Station& station() {

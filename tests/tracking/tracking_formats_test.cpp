@@ -66,8 +66,9 @@ class FormatTest : public TrackingFixture {
 TEST(FormatTable, DefaultsAndListOrder) {
   std::vector<std::string> listed(tracking::ListedFormats().begin(),
                                   tracking::ListedFormats().end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"None", "Orbitron", "Vexo", "Station", "Winorbit",
-                                              "Nova", "SatPC32", "Satscape", "WXtrack"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"None", "Orbitron", "Vexo", "Station", "Winorbit", "Nova",
+                                      "SatPC32", "Satscape", "WXtrack", "Hamlib NET"}));
   const auto* orbitron = FindTrackingFormat("Orbitron");
   ASSERT_NE(orbitron, nullptr);
   EXPECT_EQ(orbitron->service, "Orbitron");
@@ -80,6 +81,7 @@ TEST(FormatTable, DefaultsAndListOrder) {
   EXPECT_TRUE(tracking::IsLinkFormat("ARS"));
   EXPECT_FALSE(FindTrackingFormat("ARS")->listed);
   EXPECT_FALSE(tracking::IsLinkFormat("None"));
+  EXPECT_FALSE(tracking::IsLinkFormat("Hamlib NET"));  // its clients push; nothing is polled
   EXPECT_FALSE(tracking::IsLinkFormat(""));
 }
 

@@ -168,6 +168,27 @@ class SettingsViewsTest : public QObject {
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.visible(); }), false);
   }
 
+  void linkViewOffersHamlibNetWithItsPortsAndTheirState() {
+    ui::SettingsWindowView& v = rig_->view("frmDdelink");
+    rig_->onEngine([](station::Station& s) { s.frmDdelink.show(); });
+    QTRY_VERIFY(v.isVisible());
+    QCOMPARE(child<QLineEdit>(v, "HamlibAddress")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(child<QLineEdit>(v, "HamlibRigPort")->text(), QStringLiteral("4532"));
+    QCOMPARE(child<QLineEdit>(v, "HamlibRotPort")->text(), QStringLiteral("4533"));
+    QCOMPARE(child<QLabel>(v, "HamlibRigState")->text(), QStringLiteral("off"));
+
+    // This station has no TCP facility: choosing the format shows why the ports stay closed.
+    pick(child<QComboBox>(v, "DDEFormat"), "Hamlib NET");
+    QTRY_COMPARE(child<QLabel>(v, "HamlibRigState")->text(), QStringLiteral("no network"));
+    QCOMPARE(child<QLabel>(v, "HamlibRotState")->text(), QStringLiteral("no network"));
+    QTest::keyClicks(child<QLineEdit>(v, "HamlibRotPort"), "9");
+    QTRY_COMPARE(
+        rig_->onEngine([](station::Station& s) { return s.frmDdelink.HamlibRotPort.text(); }),
+        std::string("45339"));
+    pick(child<QComboBox>(v, "DDEFormat"), "Orbitron");
+    QTRY_COMPARE(child<QLabel>(v, "HamlibRigState")->text(), QStringLiteral("off"));
+  }
+
   void endpointViewWithoutCloseButtonHidesTheModel() {
     ui::SettingsWindowView& v = rig_->view("frmCatddesvr");
     rig_->onEngine([](station::Station& s) {

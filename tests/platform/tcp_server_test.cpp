@@ -1,0 +1,149 @@
+// The listening-socket implementation: readiness wakes the engine loop, handlers run on the
+// engine thread, replies go out in one write, and failures are results.
+#include "platform/posix/tcp_server.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/posix_event_loop.h"
+#include "platform/posix/system_clock.h"
+
+namespace vexo {
+namespace {
+
+using platform::TcpClientId;
+using platform::TcpError;
+
+int connectTo(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  timeval tv{5, 0};  // a test that goes wrong fails instead of hanging
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  return fd;
+}
+
+std::string receive(int fd) {
+  char buf[512];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST(PosixTcpServer, ReadinessWakesTheEngineLoopWhichRunsTheHandlers) {
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop(clock);
+  posix::PosixTcpServer tcp(&loop);
+  std::thread engine([&] { loop.run(); });
+  auto onEngine = [&](auto f) {
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto result = task.get_future();
+    loop.post([&task] { task(); });
+    return result.get();
+  };
+
+  std::unique_ptr<platform::TcpListener> listener;
+  std::vector<std::thread::id> handlerThreads;
+  int port = onEngine([&] {
+    platform::TcpHandlers h;
+    h.onData = [&](TcpClientId id, std::string_view bytes) {
+      handlerThreads.push_back(std::this_thread::get_id());
+      listener->send(id, "got " + std::string(bytes));
+    };
+    TcpError error = TcpError::kFailed;
+    listener = tcp.listen("127.0.0.1", 0, std::move(h), error);
+    EXPECT_EQ(error, TcpError::kOk);
+    return listener ? listener->port() : 0;
+  });
+  ASSERT_NE(port, 0);
+
+  int a = connectTo(port);
+  int b = connectTo(port);
+  ASSERT_EQ(::send(a, "one\n", 4, 0), 4);
+  EXPECT_EQ(receive(a), "got one\n");
+  ASSERT_EQ(::send(b, "two\n", 4, 0), 4);
+  EXPECT_EQ(receive(b), "got two\n");
+  EXPECT_EQ(onEngine([&] { return listener->clientCount(); }), 2u);
+
+  // Destroying the listener closes its clients: they read the end of the stream.
+  onEngine([&] {
+    listener.reset();
+    return 0;
+  });
+  char c;
+  EXPECT_EQ(::recv(a, &c, 1, 0), 0);
+  EXPECT_EQ(::recv(b, &c, 1, 0), 0);
+  int late = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  EXPECT_NE(::connect(late, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);  // port released
+  ::close(late);
+
+  std::thread::id engineId = onEngine([] { return std::this_thread::get_id(); });
+  for (auto id : handlerThreads) EXPECT_EQ(id, engineId);
+  loop.quit();
+  engine.join();
+  ::close(a);
+  ::close(b);
+}
+
+TEST(PosixTcpServer, FailuresAreResults) {
+  posix::PosixTcpServer tcp;
+  TcpError error = TcpError::kOk;
+  auto first = tcp.listen("localhost", 0, {}, error);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(tcp.listen("127.0.0.1", first->port(), {}, error), nullptr);
+  EXPECT_EQ(error, TcpError::kPortTaken);
+  EXPECT_EQ(tcp.listen("999.1.1.1", 0, {}, error), nullptr);
+  EXPECT_EQ(error, TcpError::kBadAddress);
+  EXPECT_EQ(tcp.listen("192.0.2.1", 0, {}, error), nullptr);  // not an address of this host
+  EXPECT_EQ(error, TcpError::kBadAddress);
+  EXPECT_EQ(tcp.listen("127.0.0.1", 70000, {}, error), nullptr);
+  EXPECT_EQ(error, TcpError::kBadPort);
+}
+
+TEST(PosixTcpServer, HangUpsAndTheClientCap) {
+  posix::PosixTcpServer tcp;  // pumped here
+  std::vector<TcpClientId> connected, closed;
+  platform::TcpHandlers h;
+  h.onConnect = [&](TcpClientId id) { connected.push_back(id); };
+  h.onClose = [&](TcpClientId id) { closed.push_back(id); };
+  TcpError error = TcpError::kFailed;
+  auto listener = tcp.listen("127.0.0.1", 0, std::move(h), error);
+  ASSERT_NE(listener, nullptr);
+
+  std::vector<int> fds;
+  for (std::size_t n = 0; n <= posix::PosixTcpServer::kMaxClients; ++n) {
+    fds.push_back(connectTo(listener->port()));
+    tcp.pump(1);  // accepted before the next, so the backlog never fills
+  }
+  EXPECT_EQ(connected.size(), posix::PosixTcpServer::kMaxClients);
+  char c;
+  EXPECT_EQ(::recv(fds.back(), &c, 1, 0), 0);  // one too many: closed at once
+
+  ::close(fds[0]);
+  while (closed.empty() && tcp.pump(1) > 0) {
+  }
+  EXPECT_EQ(closed, std::vector<TcpClientId>{connected[0]});
+  EXPECT_FALSE(listener->send(connected[0], "x"));  // gone
+  EXPECT_TRUE(listener->send(connected[1], "x"));
+  listener->close(connected[1]);
+  EXPECT_EQ(::recv(fds[1], &c, 1, 0), 1);  // what was sent before the close arrives
+  EXPECT_EQ(::recv(fds[1], &c, 1, 0), 0);
+  EXPECT_EQ(listener->clientCount(), posix::PosixTcpServer::kMaxClients - 2);
+  for (std::size_t n = 1; n < fds.size(); ++n) ::close(fds[n]);
+}
+
+}  // namespace
+}  // namespace vexo
