@@ -28,6 +28,14 @@ double Cdbl2(std::string_view text, std::string_view separator);
 // The number at the start of `text` (longest numeric prefix), or nullopt.
 std::optional<double> Firstnum(std::string_view text, std::string_view separator);
 
+// The same number together with the length of its text (leading blanks and sign included),
+// for readers that walk on past it.
+struct LeadingNumber {
+  double value;
+  std::size_t length;
+};
+std::optional<LeadingNumber> FirstnumSpan(std::string_view text, std::string_view separator);
+
 // First word: skips blanks (32 only); ends before a blank or a control character 8/9/10/13.
 std::string Firststring(std::string_view text);
 
