@@ -31,11 +31,20 @@ constexpr std::array<TrackingFormatInfo, 10> kFormats{{
 constexpr std::array<std::string_view, 9> kListed{
     "None", "Orbitron", "Vexo", "Station", "Winorbit", "Nova", "SatPC32", "Satscape", "WXtrack"};
 
+// Where a word starts: at the start of the text or after a blank (or a control character).
+bool startsWord(const std::string& text, std::size_t pos) {
+  return pos == 0 || text[pos - 1] == ' ' ||
+         core::IsControl(static_cast<std::uint8_t>(text[pos - 1]));
+}
+
 // The first word after the first occurrence of `tag`, skipping `skip` characters from the
-// tag's start; nullopt when the tag is absent.
+// tag's start; nullopt when the tag is absent. With `wordStart`, only an occurrence that
+// starts a word counts, so the letters of a tag inside a value (ELFIN-A, UPSat) are not one.
 std::optional<std::string> wordAfter(const std::string& text, std::string_view tag,
-                                     std::size_t skip) {
+                                     std::size_t skip, bool wordStart = false) {
   std::size_t pos = text.find(tag);
+  while (wordStart && pos != std::string::npos && !startsWord(text, pos))
+    pos = text.find(tag, pos + 1);
   if (pos == std::string::npos) return std::nullopt;
   std::size_t from = pos + skip;
   if (from >= text.size()) return std::string();
@@ -90,13 +99,14 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 
 void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
-  if (auto v = wordAfter(text, "UP", 2)) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
-  if (auto v = wordAfter(text, "DN", 2)) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
-  if (auto v = wordAfter(text, "UM", 2)) w.UplinkMode.setText(*v);
-  if (auto v = wordAfter(text, "DM", 2)) w.DownlinkMode.setText(*v);
-  if (auto v = wordAfter(text, "AZ", 2); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
-  if (auto v = wordAfter(text, "EL", 2); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
-  if (auto v = wordAfter(text, "SN", 2)) showSatellite(st, *v, core::kBlue);
+  auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
+  if (auto v = tag("UP")) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
+  if (auto v = tag("DN")) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
+  if (auto v = tag("UM")) w.UplinkMode.setText(*v);
+  if (auto v = tag("DM")) w.DownlinkMode.setText(*v);
+  if (auto v = tag("AZ"); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
+  if (auto v = tag("EL"); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  if (auto v = tag("SN")) showSatellite(st, *v, core::kBlue);
 }
 
 void ParseStation(TrackingContext& st, const std::string& text) {
