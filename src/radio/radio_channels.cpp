@@ -84,8 +84,14 @@ void loadProfile(RadioContext& st, RadioChannel& ch, const Profile& p, const Sid
 void loadMasterInterval(RadioContext& st, const Profile& p, const Side& side) {
   core::Control& master = side.downlink ? st.frmMain.SliderDownlink : st.frmMain.SliderUplink;
   if (!master.checked()) return;
-  double ms = p.number("Radio_delay");
-  st.frmMain.RadioControlLoopTimer.setInterval(core::WholeInRange(ms, -1e12, 1e12));
+  long long ms = core::WholeInRange(p.number("Radio_delay"), -1e12, 1e12);
+  // 0 would stop the loop for good; a value the timer cannot take would leave an interval
+  // that belongs to no radio. Either way the loop runs at its default second.
+  if (ms < 1 || !st.frmMain.RadioControlLoopTimer.setInterval(ms)) {
+    st.frmMain.RadioControlLoopTimer.setInterval(kDefaultLoopIntervalMs);
+    st.log.event("Master radio has no usable loop delay (Radio_delay), control loop every " +
+                 std::to_string(kDefaultLoopIntervalMs) + " ms, ");
+  }
 }
 
 void loadDownlinkExtras(RadioContext& st, RadioChannel& ch, const Profile& p) {
