@@ -38,11 +38,18 @@ constexpr Side kUplink{false,
                        "Error opening uplink port, ",
                        "Uplink port opened succesfuly, "};
 
+// The radio number as typed, without the blanks around it (" 1 " is radio 1).
+std::string trimmedNumber(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // Reads one key of the radio profile and parses it with the live decimal separator.
 class Profile {
  public:
   Profile(RadioContext& st, const std::string& radioNumber)
-      : st_(st), section_("Rig" + radioNumber) {}
+      : st_(st), section_("Rig" + trimmedNumber(radioNumber)) {}
   std::string text(const char* key, const char* def = "") const {
     return st_.store.read(section_, key, def);
   }

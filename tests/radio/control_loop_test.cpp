@@ -261,11 +261,18 @@ TEST_F(ControlLoop, Keys) {
   EXPECT_TRUE(st.ended());
 }
 
-TEST_F(ControlLoop, UpdateRadioTrimsTheListsAndSendsNow) {
-  // " 1 " names no radio profile: the port cannot be opened and the operator is told.
+TEST_F(ControlLoop, RadioIndexTypedWithBlanksSelectsThatRadio) {
+  w().DownlinkIndex.setText("");
+  heard(*rig);
   w().DownlinkIndex.setText(" 1 ");
-  EXPECT_EQ(0, station().DownlinkChannel.Handle);
-  sim_.loop.runFor(10.5);  // the message closes
+  EXPECT_EQ(1, station().DownlinkChannel.Handle);
+  EXPECT_EQ("IC-910", station().DownlinkChannel.Model);
+  EXPECT_FALSE(station().frmMessage.MessageTimer.enabled());  // no "Error opening"
+  EXPECT_TRUE(has(heard(*rig), "Read edges"));                // activated
+}
+
+TEST_F(ControlLoop, UpdateRadioTrimsTheListsAndSendsNow) {
+  w().DownlinkIndex.setText(" 1 ");
   heard(*rig);
   w().UpdateRadioButton.click();
   EXPECT_EQ("1", w().DownlinkIndex.text());
