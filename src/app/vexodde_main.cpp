@@ -17,6 +17,7 @@
 // the main window is first shown (for start-up measurements and tests).
 #include <QApplication>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,9 @@ class DemoFiles {
 
 int main(int argc, char** argv) {
   using namespace vexo;
+  // Over a file-size limit a write then fails with EFBIG, and the settings file reports it
+  // as any failed save, instead of the kernel ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (int rc = CheckOptions(station::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
 
   QApplication app(argc, argv);

@@ -68,13 +68,16 @@ void DDEFormat_Change(TrackingContext& st) {
 void Command1_Click(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   const char* config = "Config";
-  st.store.write(config, "Dde_source", d.SourceApplication.text());
-  st.store.write(config, "Dde_topic", d.Topic.text());
-  st.store.write(config, "Dde_item", d.Item.text());
-  st.store.write(config, "Dde_period", d.Interval.text());
-  st.store.write(config, "Dde_format", d.DDEFormat.text());
-  if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
-  st.store.write(config, "Decimal_Separator", d.Decimal.text());
+  {
+    core::SettingsStore::Batch oneWrite(st.store);
+    st.store.write(config, "Dde_source", d.SourceApplication.text());
+    st.store.write(config, "Dde_topic", d.Topic.text());
+    st.store.write(config, "Dde_item", d.Item.text());
+    st.store.write(config, "Dde_period", d.Interval.text());
+    st.store.write(config, "Dde_format", d.DDEFormat.text());
+    if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
+    st.store.write(config, "Decimal_Separator", d.Decimal.text());
+  }
   if (d.DDEFormat.text() == "SatPC32") return;
   SetUpLink(st);
 }
