@@ -63,6 +63,12 @@ std::string BandDesignator(double hz);
 // rounded to 15 digits, is >= 1E15 or < 1E-4. A NaN or infinity is written " 0".
 std::string NumberText(double value);
 
+// The highest frequency the station takes from outside (the link, tracking programs), Hz.
+inline constexpr double kMaxFrequencyHz = 100e9;
+// A frequency a radio could be sent: finite, not negative, at most kMaxFrequencyHz. 0 stays
+// acceptable ("no frequency", which the radio engine never sends).
+bool PlausibleFrequencyHz(double hz);
+
 // Rounds halves to the even neighbour (the station's rounding to an integer); saturates at
 // the limits of long long, 0 for a NaN.
 long long RoundHalfEven(double value);

@@ -57,8 +57,15 @@ void showSatellite(TrackingContext& st, const std::string& name, core::Colour co
   st.frmMain.Satellite.setText(name);
 }
 
-std::string hzToMHzText(TrackingContext& st, const std::string& word) {
-  return core::NumberText(st.Cdbl2(word) * 1e-6);
+// Writes a frequency (MHz) from the tracking program into its field, unless no radio could
+// take it: that one is refused with an event line and the field keeps its value.
+void setFrequency(TrackingContext& st, core::Control& field, double mhz, const std::string& tag) {
+  if (!core::PlausibleFrequencyHz(mhz * 1e6)) {
+    st.log.event("Frequency out of range from the tracking program, ignored: " + tag + " " +
+                 core::NumberText(mhz) + " MHz, ");
+    return;
+  }
+  field.setText(core::NumberText(mhz));
 }
 
 }  // namespace
@@ -100,8 +107,8 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
-  if (auto v = tag("UP")) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
-  if (auto v = tag("DN")) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
+  if (auto v = tag("UP")) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(*v) * 1e-6, "UP");
+  if (auto v = tag("DN")) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(*v) * 1e-6, "DN");
   if (auto v = tag("UM")) w.UplinkMode.setText(*v);
   if (auto v = tag("DM")) w.DownlinkMode.setText(*v);
   if (auto v = tag("AZ"); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
@@ -139,9 +146,9 @@ void ParseWinorbit(TrackingContext& st) {
     if (std::isfinite(r) && r != 0) ratio = r;
   }
   if (!get("UplinkMHz")) return;
-  if (!v.empty() && ratio) w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) / *ratio));
+  if (!v.empty() && ratio) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(v) / *ratio, "UplinkMHz");
   if (!get("DownlinkMHz")) return;
-  if (!v.empty() && ratio) w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) * *ratio));
+  if (!v.empty() && ratio) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(v) * *ratio, "DownlinkMHz");
   if (!get("ModeInfo")) return;
   w.UplinkMode.setText(v);
   if (!get("ModeInfo")) return;
@@ -178,9 +185,9 @@ void ParseNova(TrackingContext& st, const std::string& text) {
   auto rrWord = wordAfter(text, "RR:", 3);
   if (!rrWord) return;
   double rr = st.Cdbl2(*rrWord);
-  w.DownlinkDDEFreq.setText(
-      core::NumberText(NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr)));
-  w.UplinkDDEFreq.setText(core::NumberText(NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr)));
+  setFrequency(st, w.DownlinkDDEFreq, NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr),
+               "RR:");
+  setFrequency(st, w.UplinkDDEFreq, NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr), "RR:");
 }
 
 double CutToWholeHz(double mhz) {

@@ -131,6 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                {"", "old", "old", "old", "old", "old", "USB"}}));
 
+TEST_F(FormatTest, TaggedFrequenciesOutOfRangeAreRefusedWithAnEventLine) {
+  station::Station& st = station();
+  st.frmRadio.CheckLog.setValue(1);
+  preset(true);
+  tracking::ParseTagged(st, "SNAO-7 UP-435000000 DN100000000001 AZ10");
+  EXPECT_EQ(fields(), (Fields{"AO-7", "10", "old", "old", "old", "old", "old"}));
+  int refused = 0;
+  for (const std::string& line : logLines())
+    if (line.find("Frequency out of range from the tracking program, ignored") != std::string::npos)
+      ++refused;
+  EXPECT_EQ(refused, 2);
+}
+
 TEST_F(FormatTest, TaggedNameTurnsBlue) {
   station::Station& st = station();
   main().Satellite.setForeColour(core::kGrey);
