@@ -21,6 +21,11 @@ void ReportingSettings::deleteAll(const std::string& app) {
   report();
 }
 
+void ReportingSettings::endBatch() {
+  ini_.endBatch();
+  report();
+}
+
 void ReportingSettings::setEventLog(std::function<void(const std::string&)> eventLine) {
   eventLine_ = std::move(eventLine);
   report();

@@ -45,6 +45,8 @@ class ReportingSettings : public platform::SettingsBackend {
   }
   void deleteSection(const std::string& app, const std::string& section) override;
   void deleteAll(const std::string& app) override;
+  void beginBatch() override { ini_.beginBatch(); }
+  void endBatch() override;
 
   // Starts sending problems to `eventLine`, beginning with those already met.
   void setEventLog(std::function<void(const std::string&)> eventLine);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,9 @@ class DemoFiles {
 
 int main(int argc, char** argv) {
   using namespace vexo;
+  // Over a file-size limit a write then fails with EFBIG, and the settings file reports it
+  // as any failed save, instead of the kernel ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (int rc = CheckOptions(station::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
 
   QApplication app(argc, argv);

@@ -12,4 +12,8 @@ std::optional<double> Ground::Firstnum(std::string_view text) const {
   return core::Firstnum(text, decimal.text());
 }
 
+std::optional<LeadingNumber> Ground::FirstnumSpan(std::string_view text) const {
+  return core::FirstnumSpan(text, decimal.text());
+}
+
 }  // namespace vexo::core

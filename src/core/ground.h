@@ -15,6 +15,7 @@
 #include "core/frm_main.h"
 #include "core/message_window.h"
 #include "core/settings_store.h"
+#include "core/text_helpers.h"
 #include "core/window_model.h"
 #include "platform/services.h"
 
@@ -33,6 +34,7 @@ struct Ground {
   // Number parsing with the live decimal separator.
   double Cdbl2(std::string_view text) const;
   std::optional<double> Firstnum(std::string_view text) const;
+  std::optional<LeadingNumber> FirstnumSpan(std::string_view text) const;
 
   bool ended() const { return endedFlag; }
   // The orderly end of the program (shut-down); filled in by the station.

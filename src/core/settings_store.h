@@ -44,6 +44,19 @@ class SettingsStore {
 
   platform::SettingsBackend& backend() { return backend_; }
 
+  // Groups the writes of one Save: they reach the file in one atomic write when the
+  // outermost Batch ends.
+  class Batch {
+   public:
+    explicit Batch(SettingsStore& store) : backend_(store.backend_) { backend_.beginBatch(); }
+    ~Batch() { backend_.endBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    platform::SettingsBackend& backend_;
+  };
+
  private:
   platform::SettingsBackend& backend_;
 };

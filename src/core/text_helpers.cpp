@@ -158,6 +158,16 @@ std::optional<double> Firstnum(std::string_view text, std::string_view separator
   return Cdbl2(text.substr(0, len), separator);
 }
 
+bool PlausibleFrequencyHz(double hz) {
+  return std::isfinite(hz) && hz >= 0 && hz <= kMaxFrequencyHz;
+}
+
+std::optional<LeadingNumber> FirstnumSpan(std::string_view text, std::string_view separator) {
+  std::size_t len = numericPrefixLength(text, separator);
+  if (len == 0) return std::nullopt;
+  return LeadingNumber{Cdbl2(text.substr(0, len), separator), len};
+}
+
 std::string Firststring(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return "";

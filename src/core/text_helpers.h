@@ -28,6 +28,14 @@ double Cdbl2(std::string_view text, std::string_view separator);
 // The number at the start of `text` (longest numeric prefix), or nullopt.
 std::optional<double> Firstnum(std::string_view text, std::string_view separator);
 
+// The same number together with the length of its text (leading blanks and sign included),
+// for readers that walk on past it.
+struct LeadingNumber {
+  double value;
+  std::size_t length;
+};
+std::optional<LeadingNumber> FirstnumSpan(std::string_view text, std::string_view separator);
+
 // First word: skips blanks (32 only); ends before a blank or a control character 8/9/10/13.
 std::string Firststring(std::string_view text);
 
@@ -54,6 +62,12 @@ std::string BandDesignator(double hz);
 // leading zero before the point (" .5"), exponent form ("1E+16", "1E-05") when the magnitude,
 // rounded to 15 digits, is >= 1E15 or < 1E-4. A NaN or infinity is written " 0".
 std::string NumberText(double value);
+
+// The highest frequency the station takes from outside (the link, tracking programs), Hz.
+inline constexpr double kMaxFrequencyHz = 100e9;
+// A frequency a radio could be sent: finite, not negative, at most kMaxFrequencyHz. 0 stays
+// acceptable ("no frequency", which the radio engine never sends).
+bool PlausibleFrequencyHz(double hz);
 
 // Rounds halves to the even neighbour (the station's rounding to an integer); saturates at
 // the limits of long long, 0 for a NaN.

@@ -18,7 +18,8 @@ constexpr char kController = '\xE0';
 constexpr char kOk = '\xFB';
 constexpr char kNg = '\xFA';
 
-// Mode bytes per operation; an empty entry sends nothing.
+// Mode bytes per operation; an empty entry sends nothing. The IC-R8500 takes CW as mode 03
+// with its normal (01) or narrow (02) filter.
 struct ModeRow {
   std::string_view mode;
   std::string_view ic821;
@@ -28,8 +29,8 @@ struct ModeRow {
 constexpr ModeRow kModes[] = {
     {"lsb", "\x00"sv, "\x05\x00"sv, "\x00\x01"sv},
     {"usb", "\x01"sv, "\x05\x00"sv, "\x01\x01"sv},
-    {"cw", "\x03"sv, "\x05\x00"sv, "\x05\x00"sv},
-    {"cw-n", "\x03"sv, "\x05\x00"sv, "\x05\x00"sv},
+    {"cw", "\x03"sv, "\x05\x00"sv, "\x03\x01"sv},
+    {"cw-n", "\x03"sv, "\x05\x00"sv, "\x03\x02"sv},
     {"am", ""sv, ""sv, "\x02\x02"sv},
     {"fm", "\x05"sv, "\x05\x02"sv, "\x05\x01"sv},
     {"fm-n", "\x05"sv, "\x05\x02"sv, "\x05\x02"sv},

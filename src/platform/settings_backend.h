@@ -26,6 +26,12 @@ class SettingsBackend {
   virtual Pairs list(const std::string& app, const std::string& section) const = 0;
   virtual void deleteSection(const std::string& app, const std::string& section) = 0;
   virtual void deleteAll(const std::string& app) = 0;
+
+  // Changes made between beginBatch() and the matching endBatch() reach persistent storage
+  // together, in one atomic write at the end (one window's Save, the shut-down save).
+  // Batches nest; only the outermost end writes. Reads see the changes at once.
+  virtual void beginBatch() {}
+  virtual void endBatch() {}
 };
 
 }  // namespace vexo::platform

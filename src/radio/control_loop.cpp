@@ -147,6 +147,16 @@ void dopplerStep(RadioContext& st, LoopSide side) {
   if (side.update(st) != 1) side.freqBox.setText(old);
 }
 
+// A follow waits for the steady tick of the master that set it. When that radio is no
+// longer the master (Ctrl+U/Ctrl+W, Space), that tick never comes: the follower would stay
+// on its old frequency while its field shows the new one, and a pending uplink follow would
+// keep the uplink's own dial unheard. So the follower is sent its field now.
+void settleFollow(RadioContext& st, LoopSide follower, const core::Control& itsMaster) {
+  if (follower.followPending == 0 || itsMaster.checked()) return;
+  if (follower.ch.Handle != 0) follower.update(st);
+  follower.followPending = 0;
+}
+
 bool ctrl(int shift) {
   return (shift & kShiftCtrl) != 0;
 }
@@ -160,6 +170,8 @@ void RadioControlLoopTimer_Timer(RadioContext& st) {
 
   LoopSide down = downSide(st);
   LoopSide up = upSide(st);
+  settleFollow(st, up, w.SliderDownlink);
+  settleFollow(st, down, w.SliderUplink);
   if (down.ch.Handle != 0 && w.SliderDownlink.checked() && down.ch.Bidir != 0)
     masterStep(st, down, up, false);
   if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && w.SliderUplink.checked() &&

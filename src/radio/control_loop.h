@@ -4,9 +4,11 @@
 // program's Doppler-corrected frequencies plus their offsets, and lets the operator move
 // through a linear transponder's passband on the master radio (dial, slider, ±10 kHz) while
 // the other radio follows in reverse sense, direct sense or not at all. The other radio is
-// retuned one tick after the master moved. All arithmetic is in Hz, double precision; the
-// steady-state test compares the displayed MHz text converted to Hz with the read-back
-// exactly (no tolerance): whole-hertz values convert exactly, and a radio with a coarser
+// retuned one tick after the master moved; when the operator changes the master before that
+// tick, the follower is sent its new frequency at the start of the next tick all the same,
+// so radios and fields agree and the new master's dial is heard. All arithmetic is in Hz, double
+// precision; the steady-state test compares the displayed MHz text converted to Hz with the
+// read-back exactly (no tolerance): whole-hertz values convert exactly, and a radio with a coarser
 // tuning step settles after one correction because its read-back becomes the display.
 //
 // In the steady case the other radio is read back only when its interface can answer

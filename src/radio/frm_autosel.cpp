@@ -123,6 +123,7 @@ void AutoSelReset_Click(RadioContext& st) {
 void AutoSelSave_Click(RadioContext& st) {
   FrmAutoSel& w = st.frmAutoSel;
   const std::string s = section(st);
+  core::SettingsStore::Batch oneWrite(st.store);
   st.store.write(s, "Radio_AutoSelUplink", std::to_string(w.AutoSelUplink.value()));
   st.store.write(s, "Radio_AutoSelDownlink", std::to_string(w.AutoSelDownlink.value()));
   st.store.write(s, "Radio_AutoSelSats", w.AutoSelSatellites.text());

@@ -220,6 +220,7 @@ void RadioIndex_Change(RadioContext& st) {
 
 void RadioSave_Click(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
+  core::SettingsStore::Batch oneWrite(st.store);
   if (w.RadioModel.text() == "PCR-1000") w.RadioBaud.setText("9600");
   if (w.RadioModel.text() == "FRG-9600") w.RadioBaud.setText("4800");
   if (!w.RadioIndex.text().empty()) {

@@ -38,11 +38,18 @@ constexpr Side kUplink{false,
                        "Error opening uplink port, ",
                        "Uplink port opened succesfuly, "};
 
+// The radio number as typed, without the blanks around it (" 1 " is radio 1).
+std::string trimmedNumber(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // Reads one key of the radio profile and parses it with the live decimal separator.
 class Profile {
  public:
   Profile(RadioContext& st, const std::string& radioNumber)
-      : st_(st), section_("Rig" + radioNumber) {}
+      : st_(st), section_("Rig" + trimmedNumber(radioNumber)) {}
   std::string text(const char* key, const char* def = "") const {
     return st_.store.read(section_, key, def);
   }
@@ -84,8 +91,14 @@ void loadProfile(RadioContext& st, RadioChannel& ch, const Profile& p, const Sid
 void loadMasterInterval(RadioContext& st, const Profile& p, const Side& side) {
   core::Control& master = side.downlink ? st.frmMain.SliderDownlink : st.frmMain.SliderUplink;
   if (!master.checked()) return;
-  double ms = p.number("Radio_delay");
-  st.frmMain.RadioControlLoopTimer.setInterval(core::WholeInRange(ms, -1e12, 1e12));
+  long long ms = core::WholeInRange(p.number("Radio_delay"), -1e12, 1e12);
+  // 0 would stop the loop for good; a value the timer cannot take would leave an interval
+  // that belongs to no radio. Either way the loop runs at its default second.
+  if (ms < 1 || !st.frmMain.RadioControlLoopTimer.setInterval(ms)) {
+    st.frmMain.RadioControlLoopTimer.setInterval(kDefaultLoopIntervalMs);
+    st.log.event("Master radio has no usable loop delay (Radio_delay), control loop every " +
+                 std::to_string(kDefaultLoopIntervalMs) + " ms, ");
+  }
 }
 
 void loadDownlinkExtras(RadioContext& st, RadioChannel& ch, const Profile& p) {

@@ -28,9 +28,14 @@ struct RadioChannel {
   int Volume = 0;        // downlink only
 };
 
+// The control loop's interval when the master radio's profile gives none it can use.
+inline constexpr int kDefaultLoopIntervalMs = 1000;
+
 // Load the channel from the radio profile named by DownlinkIndex / UplinkIndex and give it a
-// working port. 0 on success (Handle is then 1..3), else non-zero: an error number, or -1
-// when no port object could open the radio's COM port.
+// working port. Opening the master radio's channel also sets the control loop's interval
+// from its "Radio_delay" (ms); an absent, blank, zero or oversized value gives the default
+// interval and an event line. 0 on success (Handle is then 1..3), else non-zero: an error number,
+// or -1 when no port object could open the radio's COM port.
 int OpenDownlinkPort(RadioContext& station);
 int OpenUplinkPort(RadioContext& station);
 

@@ -26,23 +26,19 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// Length of a number's own shortest decimal text, without blanks.
-std::size_t numberLength(double x) {
-  std::string t = core::NumberText(x);
-  return static_cast<std::size_t>(
-      std::count_if(t.begin(), t.end(), [](char c) { return c != ' '; }));
-}
-
+// Ranges "lower-upper" in the text. Each bound is read as written, over its whole text, so
+// an operator's "144.0-146" is 144 to 146 (and not a range that starts at the ".0").
 bool inAnyRange(const std::string& text, double f, const FirstnumFn& firstnum) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (std::isdigit(static_cast<unsigned char>(text[i]))) {
-      double lowerBound = firstnum(std::string_view(text).substr(i)).value_or(0);
-      i += numberLength(lowerBound);
+      core::LeadingNumber lower =
+          firstnum(std::string_view(text).substr(i)).value_or(core::LeadingNumber{0, 1});
+      i += lower.length;
       if (i < text.size() && text[i] == '-') {
-        double upperBound = firstnum(std::string_view(text).substr(i + 1)).value_or(0);
-        if (lowerBound <= f && f <= upperBound) return true;
-        i += 1 + numberLength(upperBound);
+        auto upper = firstnum(std::string_view(text).substr(i + 1));
+        if (upper && lower.value <= f && f <= upper->value) return true;
+        i += 1 + (upper ? upper->length : 0);
       }
     }
     i += 1;
@@ -71,7 +67,7 @@ int AutoSelectRadio(RadioContext& st, bool downlink) {
   const std::string& satellite = w.Satellite.text();
   const std::string& mode = downlink ? w.DownlinkMode.text() : w.UplinkMode.text();
   double f = st.Cdbl2(downlink ? w.DownlinkDDEFreq.text() : w.UplinkDDEFreq.text());
-  FirstnumFn firstnum = [&st](std::string_view t) { return st.Firstnum(t); };
+  FirstnumFn firstnum = [&st](std::string_view t) { return st.FirstnumSpan(t); };
   for (int n = 1;; ++n) {
     const std::string s = core::SettingsStore::rig(n);
     bool enabled = st.Cdbl2(st.store.read(s, "Radio_enable", "0")) != 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_helpers.h"
+
 namespace vexo::radio {
 
 struct RadioContext;
@@ -29,10 +31,10 @@ struct AutoSelConditions {
   std::string modes;  // "Radio_AutoSelModes"
   std::string freqs;  // "Radio_AutoSelFreqs"
 };
-using FirstnumFn = std::function<std::optional<double>(std::string_view)>;
+using FirstnumFn = std::function<std::optional<core::LeadingNumber>(std::string_view)>;
 // Whether a radio with these conditions may serve a satellite with this mode and tracking
 // frequency (MHz). The enable flags are the caller's. `firstnum` reads the number at the
-// start of a text with the live decimal separator.
+// start of a text with the live decimal separator, and how many characters it spans there.
 bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
                     const std::string& mode, double freqMHz, const FirstnumFn& firstnum);
 // The number of the first radio chosen for the direction, or 0 when none is.

@@ -117,6 +117,7 @@ void FrmRotor_Load(RotorContext& station) {
 void FrmRotor_Save(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
   core::SettingsStore& s = station.store;
+  core::SettingsStore::Batch oneWrite(s);
   auto text = [&](const char* key, const core::Control& c) { s.write(kConfig, key, c.text()); };
   auto check = [&](const char* key, const core::Control& c) {
     s.write(kConfig, key, std::to_string(c.value()));

@@ -1,5 +1,7 @@
 #include "server/dde_servers.h"
 
+#include <optional>
+
 #include "core/text_helpers.h"
 #include "server/server_context.h"
 
@@ -128,12 +130,20 @@ void CatExecute(ServerContext& st, const std::string& command) {
     if (auto up = secondValue(command)) w.UplinkMode.setText(*up);
   }
   if (contains(command, "SF")) {
-    w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(afterTag(command, "SF")) * 0.001));
-    if (auto up = secondValue(command))
-      w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(*up) * 0.001));
-    if (w.Satellite.text() == "No DDE Link") trackedBy(st);
-    if (!st.ended()) {
-      if (st.retuneRadios) st.retuneRadios();
+    // kHz; a value no radio could take is refused here, with the whole command's tuning.
+    double down = st.Cdbl2(afterTag(command, "SF")) * 0.001;
+    auto upWord = secondValue(command);
+    std::optional<double> up;
+    if (upWord) up = st.Cdbl2(*upWord) * 0.001;
+    if (!core::PlausibleFrequencyHz(down * 1e6) || (up && !core::PlausibleFrequencyHz(*up * 1e6))) {
+      st.log.event("Frequency out of range from the CAT link, ignored: " + command + ", ");
+    } else {
+      w.DownlinkDDEFreq.setText(core::NumberText(down));
+      if (up) w.UplinkDDEFreq.setText(core::NumberText(*up));
+      if (w.Satellite.text() == "No DDE Link") trackedBy(st);
+      if (!st.ended()) {
+        if (st.retuneRadios) st.retuneRadios();
+      }
     }
   }
   st.servers.frmCatddesvr.Label1.setText(command);

@@ -38,7 +38,9 @@ const std::vector<CivModel>& CivModels() {
        CivLayout::MainSub,
        {{MHz(144), MHz(148)}, {MHz(430), MHz(450)}, {MHz(1240), MHz(1300)}},
        MHz(145.9),
-       MHz(435.8)},
+       MHz(435.8),
+       true,
+       true},
       {"IC-970",
        0x2E,
        CivLayout::MainSub,
@@ -192,6 +194,12 @@ std::string IcomCivSim::execute(std::uint8_t cmd, std::string_view data) {
              CivEncodeHz(state.sMeter, 2).substr(0, 1);
     case 0x18:
       return power(data);
+    case 0x1A:
+      if (!row_.satelliteMode || data.empty() || byteAt(data, 0) != 0x07) return kNak;
+      return onOff(cmd, data, state.satelliteMode);
+    case 0x1C:
+      if (!row_.transmitState || data.empty() || byteAt(data, 0) != 0x00) return kNak;
+      return onOff(cmd, data, state.transmitting);
     default:
       return kNak;
   }
@@ -277,6 +285,13 @@ std::string IcomCivSim::setSplit(std::string_view data) {
 std::string IcomCivSim::power(std::string_view data) {
   if (data.size() != 1 || row_.layout != CivLayout::Receiver || byteAt(data, 0) > 0x01) return kNak;
   state.powered = byteAt(data, 0) == 0x01;
+  return kAck;
+}
+
+std::string IcomCivSim::onOff(std::uint8_t cmd, std::string_view data, bool& value) {
+  if (data.size() == 1) return std::string{char(cmd), data[0], char(value ? 0x01 : 0x00)};
+  if (data.size() != 2 || byteAt(data, 1) > 0x01) return kNak;
+  value = byteAt(data, 1) == 0x01;
   return kAck;
 }
 

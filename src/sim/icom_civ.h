@@ -7,8 +7,9 @@
 // a CI-V bus: every byte the controller sends is heard back at once (the echo), and frames
 // addressed to the radio are answered FE FE <from> <addr> FB FD (accepted), ... FA FD
 // (refused) or with data (frequency 03, band edges 02, mode 04, S-meter 15 02), frequencies as
-// five BCD bytes, least significant pair first. A frequency outside the model's bands, or on
-// the band the other receiver already holds, is refused.
+// five BCD bytes, least significant pair first. The IC-910 also keeps its satellite mode
+// (1A 07) and transmit state (1C 00), read and set as a Hamlib client of it does. A frequency
+// outside the model's bands, or on the band the other receiver already holds, is refused.
 //
 // Tests read and change the state directly (the operator turning the dial, the S-meter) and
 // use the fault knobs of SimDevice. Registered as "IC-821" ... "IC-R8500" and "CI-V" (rotor).
@@ -43,6 +44,9 @@ struct CivModel {
   std::vector<CivBand> bands;
   long long mainHz;  // power-on frequency of the main (or only) receiver
   long long subHz;   // power-on frequency of the sub receiver (MainSub only)
+  // Commands only some models take: satellite mode (1A 07) and transmit state (1C 00).
+  bool satelliteMode = false;
+  bool transmitState = false;
 };
 
 // The model row for a name (exact, as the radio list writes it), or nullptr.
@@ -69,7 +73,9 @@ struct CivState {
   bool duplex = false;
   bool memoryMode = false;
   bool powered = true;
-  int sMeter = 0;  // 0..255
+  bool satelliteMode = false;  // 1A 07, where the model has it
+  bool transmitting = false;   // 1C 00, where the model has it
+  int sMeter = 0;              // 0..255
 };
 
 class IcomCivSim : public SimDevice {
@@ -105,6 +111,8 @@ class IcomCivSim : public SimDevice {
   std::string selectVfo(std::string_view data);
   std::string setSplit(std::string_view data);
   std::string power(std::string_view data);
+  // A two-byte sub-command with a 00/01 value: no value reads it, 00 or 01 sets it.
+  std::string onOff(std::uint8_t cmd, std::string_view data, bool& value);
   std::string bandEdges() const;
   bool frequencyAllowed(long long hz) const;
   const CivBand* bandOf(long long hz) const;

@@ -35,6 +35,7 @@ std::optional<std::string> MemorySettings::read(const std::string& app, const st
 void MemorySettings::write(const std::string& app, const std::string& section,
                            const std::string& key, const std::string& value) {
   ++writes;
+  if (batchDepth == 0) ++writesOutsideBatch;
   auto a = findBy(apps_, app, [](const App& x) { return x.name; });
   if (a == apps_.end()) a = apps_.insert(apps_.end(), App{app, {}});
   auto s = findBy(a->sections, section, [](const Section& x) { return x.name; });

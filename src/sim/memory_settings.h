@@ -20,7 +20,15 @@ class MemorySettings : public platform::SettingsBackend {
   void deleteSection(const std::string& app, const std::string& section) override;
   void deleteAll(const std::string& app) override;
 
-  int writes = 0;  // how many writes reached the store
+  void beginBatch() override { ++batchDepth; }
+  void endBatch() override {
+    if (batchDepth > 0 && --batchDepth == 0) ++batches;
+  }
+
+  int writes = 0;              // how many writes reached the store
+  int writesOutsideBatch = 0;  // of those, how many were not part of a batch
+  int batchDepth = 0;
+  int batches = 0;  // outermost batches ended
 
  private:
   struct Section {

@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::size_t kMaxLine = 64;
 
-std::string threeDigits(double degrees) {
+std::string threeDigits(const char* prefix, double degrees) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "+0%03d", static_cast<int>(std::lround(degrees)));
+  std::snprintf(buf, sizeof buf, "%s%03d", prefix, static_cast<int>(std::lround(degrees)));
   return buf;
 }
 
@@ -62,15 +62,27 @@ std::string Gs232Sim::execute(const std::string& cmd, double now) {
     mount.stop(now);
     return "";
   }
-  if (cmd == "C") return threeDigits(mount.azimuth(now));
-  if (cmd == "B") return threeDigits(mount.elevation(now));
-  if (cmd == "C2") return threeDigits(mount.azimuth(now)) + threeDigits(mount.elevation(now));
+  if (cmd == "C") return azimuthAnswer(now);
+  if (cmd == "B") return elevationAnswer(now);
+  if (cmd == "C2")
+    return azimuthAnswer(now) + (form_ == Gs232Form::B ? "  " : "") + elevationAnswer(now);
   return "?>";
+}
+
+std::string Gs232Sim::azimuthAnswer(double now) const {
+  return threeDigits(form_ == Gs232Form::A ? "+0" : "AZ=", mount.azimuth(now));
+}
+
+std::string Gs232Sim::elevationAnswer(double now) const {
+  return threeDigits(form_ == Gs232Form::A ? "+0" : "EL=", mount.elevation(now));
 }
 
 void RegisterGs232Devices() {
   RegisterDevice("GS-232", [](const DeviceOptions&) -> std::unique_ptr<SimDevice> {
-    return std::make_unique<Gs232Sim>();
+    return std::make_unique<Gs232Sim>(Gs232Form::A);
+  });
+  RegisterDevice("GS-232B", [](const DeviceOptions&) -> std::unique_ptr<SimDevice> {
+    return std::make_unique<Gs232Sim>(Gs232Form::B);
   });
 }
 

@@ -1,8 +1,11 @@
-// Simulated GS-232 rotor controller ("GS-232").
+// Simulated GS-232 rotor controllers: "GS-232" (the GS-232A) and "GS-232B".
 //
 // Takes CR-ended text commands: "Waaa eee" slews to azimuth aaa and elevation eee (no
-// answer), "S" stops, "C" answers "+0aaa", "B" answers "+0eee", "C2" answers "+0aaa+0eee",
-// each answer followed by CR LF. Anything else answers "?>" CR LF. The mount turns at its
+// answer), "S" stops, and the position queries, each answer followed by CR LF. The two
+// models differ only in the form of those answers, as the real units do:
+//   GS-232A: "C" answers "+0aaa", "B" "+0eee", "C2" "+0aaa+0eee";
+//   GS-232B: "C" answers "AZ=aaa", "B" "EL=eee", "C2" "AZ=aaa  EL=eee". Anything else answers "?>"
+//   CR LF. The mount turns at its
 // slew rates. Fault knobs: Silent ignores commands, Reject answers "?>" to everything and
 // does not move, Late delays answers, Garbled corrupts them.
 #pragma once
@@ -16,9 +19,12 @@
 
 namespace vexo::sim {
 
+enum class Gs232Form { A, B };
+
 class Gs232Sim : public SimDevice {
  public:
-  Gs232Sim() : SimDevice("GS-232") {}
+  explicit Gs232Sim(Gs232Form form = Gs232Form::A)
+      : SimDevice(form == Gs232Form::A ? "GS-232" : "GS-232B"), form_(form) {}
 
   RotorMount mount;
   // Complete commands received, without their CR, in order.
@@ -31,6 +37,9 @@ class Gs232Sim : public SimDevice {
 
  private:
   std::string execute(const std::string& cmd, double now);
+  std::string azimuthAnswer(double now) const;
+  std::string elevationAnswer(double now) const;
+  Gs232Form form_;
   std::string line_;
   std::vector<std::string> commands_;
 };

@@ -234,15 +234,17 @@ void ShutDown(Station& st) {
   server::StopOffering(st);
   server::StopHamlib(st);
 
-  // The operator's choices.
-  st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
-  st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
-  st.store.write(kConfig, "Slider_Uplink", std::to_string(w.SliderUplink.value()));
-  st.store.write(kConfig, "Track_Rev", trueFalse(w.TrackRev));
-  st.store.write(kConfig, "Track_Dir", trueFalse(w.TrackDir));
-
-  // Geometry, only when the window lies on the screen.
-  saveGeometry(st);
+  // The operator's choices, and the geometry only when the window lies on the
+  // screen: one write of the settings file.
+  {
+    core::SettingsStore::Batch oneWrite(st.store);
+    st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
+    st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
+    st.store.write(kConfig, "Slider_Uplink", std::to_string(w.SliderUplink.value()));
+    st.store.write(kConfig, "Track_Rev", trueFalse(w.TrackRev));
+    st.store.write(kConfig, "Track_Dir", trueFalse(w.TrackDir));
+    saveGeometry(st);
+  }
 
   // Accessory ports back to 0.
   for (const radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel})

@@ -81,16 +81,19 @@ void DDEFormat_Change(TrackingContext& st) {
 void Command1_Click(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
   const char* config = "Config";
-  st.store.write(config, "Dde_source", d.SourceApplication.text());
-  st.store.write(config, "Dde_topic", d.Topic.text());
-  st.store.write(config, "Dde_item", d.Item.text());
-  st.store.write(config, "Dde_period", d.Interval.text());
-  st.store.write(config, "Dde_format", d.DDEFormat.text());
-  if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
-  st.store.write(config, "Decimal_Separator", d.Decimal.text());
-  st.store.write(config, "Hamlib_address", d.HamlibAddress.text());
-  st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
-  st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
+  {
+    core::SettingsStore::Batch oneWrite(st.store);
+    st.store.write(config, "Dde_source", d.SourceApplication.text());
+    st.store.write(config, "Dde_topic", d.Topic.text());
+    st.store.write(config, "Dde_item", d.Item.text());
+    st.store.write(config, "Dde_period", d.Interval.text());
+    st.store.write(config, "Dde_format", d.DDEFormat.text());
+    if (d.Decimal.text() != "," && d.Decimal.text() != ".") d.Decimal.setText(".");
+    st.store.write(config, "Decimal_Separator", d.Decimal.text());
+    st.store.write(config, "Hamlib_address", d.HamlibAddress.text());
+    st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
+    st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
+  }
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (d.DDEFormat.text() == "SatPC32") return;
   if (d.DDEFormat.text() == "Hamlib NET") {

@@ -138,6 +138,7 @@ void SatSave_Click(TrackingContext& st) {
   if (n == 0) return;
   std::string section = core::SettingsStore::sat(n);
   auto box = [](const core::Control& c) { return std::string(c.checked() ? "1" : "0"); };
+  core::SettingsStore::Batch oneWrite(st.store);
   st.store.write(section, "SatName", w.SatName.text());
   st.store.write(section, "SatUplinkFreq", w.SatUplinkFreq.text());
   st.store.write(section, "SatDownlinkFreq", w.SatDownlinkFreq.text());

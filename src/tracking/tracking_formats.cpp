@@ -35,11 +35,20 @@ constexpr std::array<std::string_view, 10> kListed{"None",     "Orbitron",  "Vex
                                                    "Winorbit", "Nova",      "SatPC32", "Satscape",
                                                    "WXtrack",  "Hamlib NET"};
 
+// Where a word starts: at the start of the text or after a blank (or a control character).
+bool startsWord(const std::string& text, std::size_t pos) {
+  return pos == 0 || text[pos - 1] == ' ' ||
+         core::IsControl(static_cast<std::uint8_t>(text[pos - 1]));
+}
+
 // The first word after the first occurrence of `tag`, skipping `skip` characters from the
-// tag's start; nullopt when the tag is absent.
+// tag's start; nullopt when the tag is absent. With `wordStart`, only an occurrence that
+// starts a word counts, so the letters of a tag inside a value (ELFIN-A, UPSat) are not one.
 std::optional<std::string> wordAfter(const std::string& text, std::string_view tag,
-                                     std::size_t skip) {
+                                     std::size_t skip, bool wordStart = false) {
   std::size_t pos = text.find(tag);
+  while (wordStart && pos != std::string::npos && !startsWord(text, pos))
+    pos = text.find(tag, pos + 1);
   if (pos == std::string::npos) return std::nullopt;
   std::size_t from = pos + skip;
   if (from >= text.size()) return std::string();
@@ -52,8 +61,15 @@ void showSatellite(TrackingContext& st, const std::string& name, core::Colour co
   st.frmMain.Satellite.setText(name);
 }
 
-std::string hzToMHzText(TrackingContext& st, const std::string& word) {
-  return core::NumberText(st.Cdbl2(word) * 1e-6);
+// Writes a frequency (MHz) from the tracking program into its field, unless no radio could
+// take it: that one is refused with an event line and the field keeps its value.
+void setFrequency(TrackingContext& st, core::Control& field, double mhz, const std::string& tag) {
+  if (!core::PlausibleFrequencyHz(mhz * 1e6)) {
+    st.log.event("Frequency out of range from the tracking program, ignored: " + tag + " " +
+                 core::NumberText(mhz) + " MHz, ");
+    return;
+  }
+  field.setText(core::NumberText(mhz));
 }
 
 }  // namespace
@@ -94,13 +110,14 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 
 void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
-  if (auto v = wordAfter(text, "UP", 2)) w.UplinkDDEFreq.setText(hzToMHzText(st, *v));
-  if (auto v = wordAfter(text, "DN", 2)) w.DownlinkDDEFreq.setText(hzToMHzText(st, *v));
-  if (auto v = wordAfter(text, "UM", 2)) w.UplinkMode.setText(*v);
-  if (auto v = wordAfter(text, "DM", 2)) w.DownlinkMode.setText(*v);
-  if (auto v = wordAfter(text, "AZ", 2); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
-  if (auto v = wordAfter(text, "EL", 2); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
-  if (auto v = wordAfter(text, "SN", 2)) showSatellite(st, *v, core::kBlue);
+  auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
+  if (auto v = tag("UP")) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(*v) * 1e-6, "UP");
+  if (auto v = tag("DN")) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(*v) * 1e-6, "DN");
+  if (auto v = tag("UM")) w.UplinkMode.setText(*v);
+  if (auto v = tag("DM")) w.DownlinkMode.setText(*v);
+  if (auto v = tag("AZ"); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
+  if (auto v = tag("EL"); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  if (auto v = tag("SN")) showSatellite(st, *v, core::kBlue);
 }
 
 void ParseStation(TrackingContext& st, const std::string& text) {
@@ -133,9 +150,9 @@ void ParseWinorbit(TrackingContext& st) {
     if (std::isfinite(r) && r != 0) ratio = r;
   }
   if (!get("UplinkMHz")) return;
-  if (!v.empty() && ratio) w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) / *ratio));
+  if (!v.empty() && ratio) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(v) / *ratio, "UplinkMHz");
   if (!get("DownlinkMHz")) return;
-  if (!v.empty() && ratio) w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(v) * *ratio));
+  if (!v.empty() && ratio) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(v) * *ratio, "DownlinkMHz");
   if (!get("ModeInfo")) return;
   w.UplinkMode.setText(v);
   if (!get("ModeInfo")) return;
@@ -172,9 +189,9 @@ void ParseNova(TrackingContext& st, const std::string& text) {
   auto rrWord = wordAfter(text, "RR:", 3);
   if (!rrWord) return;
   double rr = st.Cdbl2(*rrWord);
-  w.DownlinkDDEFreq.setText(
-      core::NumberText(NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr)));
-  w.UplinkDDEFreq.setText(core::NumberText(NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr)));
+  setFrequency(st, w.DownlinkDDEFreq, NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr),
+               "RR:");
+  setFrequency(st, w.UplinkDDEFreq, NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr), "RR:");
 }
 
 double CutToWholeHz(double mhz) {

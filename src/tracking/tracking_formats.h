@@ -6,7 +6,8 @@
 // cycle applies to the received text. The formats are one table; the parse rules are a
 // handful of parsers over the Station:
 //  - tagged ("Vexo", "SatPC32", "Satscape", "WXtrack", "Orbitron"): two-letter tags UP DN UM
-//    DM AZ EL SN, each found at its first occurrence anywhere in the text;
+//    DM AZ EL SN, each found at its first occurrence at the start of the text or after a
+//    blank (the same letters inside a value, as in the names ELFIN-A or UPSat, are no tag);
 //  - "Station": azimuth "|" elevation, the satellite shown as "Station";
 //  - "Winorbit": nine item requests per poll (the ratio of the Doppler-shifted to the
 //    nominal frequency is worked out from two of them);

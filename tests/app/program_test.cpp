@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,13 +34,18 @@ using Keys = std::map<std::string, std::string>;
 // One run of the program: started in `dir` with `args`, stderr captured.
 class Program {
  public:
-  Program(const fs::path& dir, const std::vector<std::string>& args) {
+  // fileSizeLimit: bytes of RLIMIT_FSIZE for the program, -1 for none.
+  Program(const fs::path& dir, const std::vector<std::string>& args, long fileSizeLimit = -1) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(err[1], 2);
       if (chdir(dir.c_str()) != 0) _exit(126);
+      if (fileSizeLimit >= 0) {
+        rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &lim);
+      }
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
       setenv("VEXODDE_REPORT_READY", "1", 1);
       setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
@@ -199,6 +207,21 @@ TEST_F(ProgramTest, DamagedSettingsFileIsReportedAndTheProgramRunsOnDefaults) {
   program.signal(SIGTERM);
   EXPECT_EQ(program.exitStatus(), std::optional<int>(0)) << program.errorText();
   EXPECT_EQ(stored("Rotor_Auto"), "1");  // the default, saved into a new file
+}
+
+// A file-size limit below what the shut-down save writes: the save fails with the usual
+// message and the program still ends normally, instead of being killed by SIGXFSZ.
+TEST_F(ProgramTest, ShutDownSaveOverTheFileSizeLimitIsReportedNotFatal) {
+  store({{"Padding", std::string(64 * 1024, 'x')}});
+  Program program(dir_, {"--config", settings_.string()}, 16 * 1024);
+  ASSERT_TRUE(program.waitFor("ready\n")) << program.errorText();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.exitStatus(), std::optional<int>(0)) << program.errorText();
+  EXPECT_NE(program.errorText().find("Settings could not be saved"), std::string::npos)
+      << program.errorText();
+  EXPECT_NE(program.errorText().find(std::strerror(EFBIG)), std::string::npos)
+      << program.errorText();
+  EXPECT_EQ(stored("Padding"), std::string(64 * 1024, 'x'));  // the file is as it was
 }
 
 struct OptionCase {

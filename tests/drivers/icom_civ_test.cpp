@@ -135,6 +135,8 @@ TEST_F(CivTest, ModeTablesPickBytesByLowerCaseNameAndSkipUnknownModes) {
       {ICR8500RadioSetMode, "lsb", "FE FE 20 E0 06 00 01 FD"},
       {ICR8500RadioSetMode, "AM", "FE FE 20 E0 06 02 02 FD"},
       {ICR8500RadioSetMode, "fm-w", "FE FE 20 E0 06 06 01 FD"},
+      {ICR8500RadioSetMode, "CW", "FE FE 20 E0 06 03 01 FD"},    // CW, normal filter
+      {ICR8500RadioSetMode, "cw-n", "FE FE 20 E0 06 03 02 FD"},  // CW, narrow filter
       {ICR8500RadioSetMode, "PSK", ""},
   };
   answerAll(kAck);

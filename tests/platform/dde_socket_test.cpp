@@ -1,11 +1,17 @@
 #include "platform/posix/dde_socket.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -325,6 +331,115 @@ TEST_F(SocketDdeTest, LoopbackTcpReachesTheSameServices) {
   EXPECT_TRUE(loop.pumpUntil([&] { return executes.size() == 1; }));
   EXPECT_FALSE(station->connectTcp(port, "Nobody", "Tracking", err));
   EXPECT_EQ(err, kDdeNoServer);
+}
+
+TEST(LinkDirectory, IncludesTheUserIdWhenTheRuntimeDirectoryIsShared) {
+  testing::PrivateRuntimeDir runtime;
+  const std::string uid = std::to_string(getuid());
+  EXPECT_EQ(ddesock::DefaultDirectory(), runtime.path() + "/vexodde-dde");  // our own, 0700
+  chmod(runtime.path().c_str(), 01777);                                     // shared, as /tmp is
+  EXPECT_EQ(ddesock::DefaultDirectory(), runtime.path() + "/vexodde-dde-" + uid);
+  chmod(runtime.path().c_str(), 0700);
+  if (getuid() == 0) {
+    ASSERT_EQ(chown(runtime.path().c_str(), 65534, 65534), 0);  // someone else's
+    EXPECT_EQ(ddesock::DefaultDirectory(), runtime.path() + "/vexodde-dde-" + uid);
+    ASSERT_EQ(chown(runtime.path().c_str(), 0, 0), 0);
+  }
+  setenv("XDG_RUNTIME_DIR", "relative", 1);
+  EXPECT_EQ(ddesock::DefaultDirectory(), "/tmp/vexodde-dde-" + uid);
+}
+
+// Idle connections must not use up the station's file descriptors: conversations are
+// capped in all and per peer, and connections that never initiate are closed.
+TEST_F(SocketDdeTest, ConnectionsAreCappedAndSilentOnesClosed) {
+  SocketDdeTransport::Options o;
+  o.maxConnections = 4;
+  o.maxConnectionsPerPeer = 3;
+  o.initiateTimeout = 0.5;
+  tracker = std::make_unique<SocketDdeTransport>(
+      loop, [this](const std::string& l) { logs.push_back(l); }, o);
+  serveOrbitron();
+  const std::string path = runtime.linkDir() + "/orbitron";
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawPeer>(path));
+  bool closed = false;
+  RawPeer fourth(path);  // this process already holds three
+  fourth.receive(1.0, closed);
+  EXPECT_TRUE(closed) << "over the per-peer cap";
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "too many conversations from it"); }));
+
+  // The silent ones are closed after the initiate time-out; then a client gets through.
+  for (auto& p : idle) {
+    p->receive(3.0, closed);
+    EXPECT_TRUE(closed) << "a connection that never initiated";
+  }
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no initiate within"); }));
+  auto conv = open();
+  ASSERT_TRUE(conv) << lastError;
+  std::string got;
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeOk);
+}
+
+TEST_F(SocketDdeTest, InitiatedConversationSilentPastTheIdleTimeOutIsClosed) {
+  SocketDdeTransport::Options o;
+  o.idleTimeout = 0.5;
+  tracker = std::make_unique<SocketDdeTransport>(
+      loop, [this](const std::string& l) { logs.push_back(l); }, o);
+  serveOrbitron();
+  auto quiet = open();
+  auto advised = open();
+  ASSERT_TRUE(quiet && advised);
+  ASSERT_EQ(advised->advise("TrackingData", [](const std::string&) {}), kDdeOk);
+  EXPECT_TRUE(loop.pumpUntil([&] { return !quiet->alive(); }));
+  EXPECT_TRUE(advised->alive());  // it is waiting to be told, not idle
+  EXPECT_TRUE(Contains(logs, "idle for"));
+}
+
+// With the descriptor limit reached, accept fails with EMFILE while the listener stays
+// readable: the I/O thread must rest instead of spinning on it.
+TEST(SocketDdeListener, AcceptFailureRestsInsteadOfSpinning) {
+  testing::PrivateRuntimeDir runtime;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PumpedLoop loop;
+    SocketDdeTransport transport(loop);
+    int err = -1;
+    auto service = transport.registerService("Orbitron", err);
+    if (!service) _exit(2);
+    rlimit lim{64, 64};
+    setrlimit(RLIMIT_NOFILE, &lim);
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }  // every descriptor taken
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (int i = 0; i < 4; ++i)
+    peers.push_back(std::make_unique<RawPeer>(runtime.linkDir() + "/orbitron"));
+  auto cpuTicks = [child] {
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string f;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(f);  // utime + stime
+    return ticks;
+  };
+  long before = cpuTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long used = cpuTicks() - before;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second";
 }
 
 TEST(DdeWireReader, ReassemblesMessagesFedOneByteAtATime) {

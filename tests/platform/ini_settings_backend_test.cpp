@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -251,12 +254,92 @@ TEST_F(IniSettingsTest, AFailedSaveIsReportedOnceAndTheValueKept) {
   EXPECT_EQ(ini.read(kApp, "Config", "b"), "2");
 }
 
-TEST_F(IniSettingsTest, AStaleTemporaryFileIsIgnored) {
+TEST_F(IniSettingsTest, AStaleTemporaryFileIsIgnoredAndRemoved) {
   put("[Config]\nRotor_Auto=1\n");
   std::ofstream(path + ".tmp-AbC123", std::ios::binary) << "[Config]\nRotor_Auto=0\ngarb";
+  // One that a running writer holds (locked) is left alone, and so are other names.
+  std::ofstream(path + ".tmp-Live99", std::ios::binary) << "x";
+  std::ofstream(path + ".tmp-toolong1", std::ios::binary) << "x";
+  int live = ::open((path + ".tmp-Live99").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
   IniSettingsBackend ini(path);
+  ::close(live);
   EXPECT_TRUE(ini.problems().empty());
   EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), "1");
+  std::vector<std::string> left = filesStartingWith("settings.ini.tmp-");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{path + ".tmp-Live99", path + ".tmp-toolong1"}));
+}
+
+// A window's Save writes many keys: they reach the file together or not at all.
+TEST_F(IniSettingsTest, ABatchOfChangesIsOneWriteOfTheFile) {
+  {
+    IniSettingsBackend ini(path);
+    ini.write(kApp, "Rig1", "Radio_model", "IC-821");
+  }
+  const std::string before = contents(path);
+  IniSettingsBackend ini(path);
+  ini.beginBatch();
+  ini.write(kApp, "Rig1", "Radio_model", "IC-910");
+  ini.beginBatch();  // nested: still one write, at the outer end
+  ini.write(kApp, "Rig1", "Radio_port", "COM2");
+  ini.deleteSection(kApp, "Nothing");
+  ini.endBatch();
+  ini.write(kApp, "Config", "Rotor_Auto", "0");
+  EXPECT_EQ(contents(path), before);
+  ini.endBatch();
+  IniSettingsBackend reloaded(path);
+  EXPECT_EQ(reloaded.read(kApp, "Rig1", "Radio_model"), "IC-910");
+  EXPECT_EQ(reloaded.read(kApp, "Rig1", "Radio_port"), "COM2");
+  EXPECT_EQ(reloaded.read(kApp, "Config", "Rotor_Auto"), "0");
+  // A batch that changes nothing does not rewrite the file.
+  fs::remove(path);
+  ini.beginBatch();
+  ini.write(kApp, "Config", "Rotor_Auto", "0");
+  ini.endBatch();
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// A settings file that is a symlink (kept in a dotfiles repository, say) stays a link, and
+// its target gets the changes.
+TEST_F(IniSettingsTest, ASymlinkedFileIsWrittenThroughToItsTarget) {
+  fs::create_directory(dir + "/dotfiles");
+  const std::string target = dir + "/dotfiles/vexodde.ini";
+  std::ofstream(target) << "[Config]\nRotor_Auto=1\n";
+  for (const std::string& link : {std::string("dotfiles/vexodde.ini"), target}) {
+    SCOPED_TRACE(link);
+    fs::remove(path);
+    fs::create_symlink(link, path);
+    IniSettingsBackend ini(path);
+    ini.write(kApp, "Config", "Rotor_Auto", link);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(IniSettingsBackend(target).read(kApp, "Config", "Rotor_Auto"), link);
+  }
+  // A dangling link: the file is created where it points.
+  fs::remove(target);
+  IniSettingsBackend ini(path);
+  ini.write(kApp, "Config", "Rotor_Auto", "new");
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(IniSettingsBackend(target).read(kApp, "Config", "Rotor_Auto"), "new");
+  EXPECT_TRUE(filesStartingWith("settings.ini.tmp-").empty());
+}
+
+// A file the user made read-only is the user's decision: kept as it is, said once.
+TEST_F(IniSettingsTest, AReadOnlyFileIsKeptAndTheOperatorToldOnce) {
+  put("[Config]\nRotor_Auto=1\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = contents(path);
+  IniSettingsBackend ini(path);
+  ini.write(kApp, "Config", "Rotor_Auto", "0");
+  ini.write(kApp, "Config", "Track_Rev", "True");
+  EXPECT_EQ(contents(path), before);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(ini.problems().size(), 1u);
+  EXPECT_NE(ini.problems()[0].find("read-only"), std::string::npos) << ini.problems()[0];
+  EXPECT_NE(ini.problems()[0].find("not saved"), std::string::npos) << ini.problems()[0];
+  EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), "0");  // this session goes on with it
 }
 
 TEST_F(IniSettingsTest, AWriterKilledMidSaveLeavesTheOldFileIntact) {
@@ -284,6 +367,7 @@ TEST_F(IniSettingsTest, AWriterKilledMidSaveLeavesTheOldFileIntact) {
   EXPECT_EQ(contents(path), before);
   EXPECT_FALSE(filesStartingWith("settings.ini.tmp-").empty());  // the cut-off temporary file
   IniSettingsBackend ini(path);
+  EXPECT_TRUE(filesStartingWith("settings.ini.tmp-").empty());  // removed at the next start
   EXPECT_TRUE(ini.problems().empty());
   EXPECT_EQ(ini.read(kApp, "Rig1", "Radio_model"), "IC-821");
   EXPECT_EQ(ini.read(kApp, "Config", "Big"), std::nullopt);

@@ -124,6 +124,57 @@ TEST_F(ControlLoop, UplinkMasterDialMovesTheDownlinkReverse) {
   EXPECT_EQ(V{"Freq 145948000"}, tick());
 }
 
+// A follow set by one master must not be stranded when the operator changes the master
+// before the next tick: the follower is sent the frequency its field shows.
+struct SwitchCase {
+  const char* what;
+  bool uplinkMasterFirst;
+  int key;
+};
+
+class MasterSwitch : public ControlLoop, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(MasterSwitch, SettlesThePendingFollow) {
+  const SwitchCase& c = GetParam();
+  const int ctrl = radio::kShiftCtrl;
+  if (c.uplinkMasterFirst) radio::Form_KeyDown(station(), 'U', ctrl);
+  long long& masterHz = c.uplinkMasterFirst ? subHz() : mainHz();
+  long long& followerHz = c.uplinkMasterFirst ? mainHz() : subHz();
+  core::Control& followerBox = c.uplinkMasterFirst ? w().DownlinkFreq : w().UplinkFreq;
+  long long follower0 = followerHz;
+  masterHz -= 1000;
+  EXPECT_TRUE(tick().empty());  // the master moved: only the follower's field moves
+  std::string shown = followerBox.text();
+  ASSERT_NE(core::NumberText(follower0 / 1e6), shown);
+
+  radio::Form_KeyDown(station(), c.key, ctrl);
+  EXPECT_EQ(V{"Freq " + std::to_string(follower0 + 1000)}, tick());
+  EXPECT_EQ(follower0 + 1000, followerHz);
+  EXPECT_EQ(shown, followerBox.text());
+  EXPECT_EQ(0, rs().UplinkFollowPending);
+  EXPECT_EQ(0, rs().DownlinkFollowPending);
+  EXPECT_TRUE(tick().empty());  // settled: nothing more to send
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MasterSwitch,
+                         ::testing::Values(SwitchCase{"downlink, then Ctrl+U", false, 'U'},
+                                           SwitchCase{"downlink, then Space", false,
+                                                      radio::kKeySpace},
+                                           SwitchCase{"uplink, then Ctrl+W", true, 'W'}));
+
+TEST_F(ControlLoop, NewUplinkMasterIsHeardAfterASwitchWithAFollowPending) {
+  mainHz() -= 1000;
+  tick();
+  radio::Form_KeyDown(station(), 'U', radio::kShiftCtrl);
+  tick();
+  double down0 = rs().DownlinkOffset;
+  long long main0 = mainHz();
+  subHz() += 2000;
+  EXPECT_TRUE(tick().empty());
+  EXPECT_EQ(-2000, rs().DownlinkOffset - down0);
+  EXPECT_EQ(V{"Freq " + std::to_string(main0 - 2000)}, tick());
+}
+
 TEST_F(ControlLoop, FullSliderAndRepeatedPressesApplyAtOnce) {
   w().Slider.setValue(1000);
   EXPECT_EQ(V{"Freq 145951000"}, tick());
@@ -224,11 +275,18 @@ TEST_F(ControlLoop, Keys) {
   EXPECT_TRUE(st.ended());
 }
 
-TEST_F(ControlLoop, UpdateRadioTrimsTheListsAndSendsNow) {
-  // " 1 " names no radio profile: the port cannot be opened and the operator is told.
+TEST_F(ControlLoop, RadioIndexTypedWithBlanksSelectsThatRadio) {
+  w().DownlinkIndex.setText("");
+  heard(*rig);
   w().DownlinkIndex.setText(" 1 ");
-  EXPECT_EQ(0, station().DownlinkChannel.Handle);
-  sim_.loop.runFor(10.5);  // the message closes
+  EXPECT_EQ(1, station().DownlinkChannel.Handle);
+  EXPECT_EQ("IC-910", station().DownlinkChannel.Model);
+  EXPECT_FALSE(station().frmMessage.MessageTimer.enabled());  // no "Error opening"
+  EXPECT_TRUE(has(heard(*rig), "Read edges"));                // activated
+}
+
+TEST_F(ControlLoop, UpdateRadioTrimsTheListsAndSendsNow) {
+  w().DownlinkIndex.setText(" 1 ");
   heard(*rig);
   w().UpdateRadioButton.click();
   EXPECT_EQ("1", w().DownlinkIndex.text());

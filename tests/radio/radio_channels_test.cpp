@@ -142,6 +142,29 @@ TEST_F(ChannelTest, AbsentKeysGiveTheOpenersOwnDefaults) {
   EXPECT_EQ(st.frmMain.RadioControlLoopTimer.interval(), 1000);
 }
 
+// An interval of 0 would stop the control loop for good, and one the timer cannot take
+// would keep an interval that belongs to no radio: the master runs at the default second
+// instead, and the event log says why.
+TEST_F(ChannelTest, MasterWithoutAUsableLoopDelayRunsTheLoopEverySecond) {
+  const char* absent = nullptr;
+  for (const char* delay : {absent, "", " ", "0", "0.4", "abc", "-5", "70000"}) {
+    SCOPED_TRACE(delay ? delay : "(absent)");
+    st.store.deleteSection("Rig1");
+    radio(1, 1);
+    if (delay) put("Rig1", "Radio_delay", delay);
+    st.frmMain.RadioControlLoopTimer.setInterval(250);
+    st.frmMain.SliderDownlink.setValue(1);
+    ASSERT_EQ(openDownlink(1), 0);
+    EXPECT_EQ(st.frmMain.RadioControlLoopTimer.interval(), 1000);
+    Lines e = events();
+    EXPECT_EQ(1, std::count(e.begin(), e.end(),
+                            "Master radio has no usable loop delay (Radio_delay), control loop "
+                            "every 1000 ms, "));
+    ClosePort(st, st.DownlinkChannel.Handle);
+    st.DownlinkChannel.Handle = 0;
+  }
+}
+
 TEST_F(ChannelTest, UplinkReadsItsOwnConverterAndLeavesTheDownlinkFields) {
   radio(2, 2,
         {{"Radio_DownlinkLO", "116"},

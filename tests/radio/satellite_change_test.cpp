@@ -13,8 +13,8 @@ namespace {
 
 using V = std::vector<std::string>;
 
-std::optional<double> firstnum(std::string_view t) {
-  return core::Firstnum(t, ".");
+std::optional<core::LeadingNumber> firstnum(std::string_view t) {
+  return core::FirstnumSpan(t, ".");
 }
 
 TEST(AutoSelMatches, ConditionTable) {
@@ -40,6 +40,12 @@ TEST(AutoSelMatches, ConditionTable) {
       {"AO-51", "FM", "28-30 144-148 420-450", "AO-51", "FM", 29.5, true},
       {"AO-51", "FM", "28-30 144-148 420-450", "AO-51", "FM", 100, false},
       {"AO-51", "FM", "435", "AO-51", "FM", 435, false},  // a range needs its dash
+      // Decimal bounds are read as written, not as a range starting at their fraction.
+      {"AO-51", "FM", "144.0-146", "AO-51", "FM", 145, true},
+      {"AO-51", "FM", "144.0-148.0 430.0-440.0", "AO-51", "FM", 29.5, false},
+      {"AO-51", "FM", "144.0-148.0 430.0-440.0", "AO-51", "FM", 435.5, true},
+      {"AO-51", "FM", "144.50-145", "AO-51", "FM", 144.8, true},
+      {"AO-51", "FM", "0144-146", "AO-51", "FM", 145, true},
       {"AO-51", "FM", " ", "AO-51", "FM", 435, false},
   };
   for (const Case& c : cases) {

@@ -89,6 +89,30 @@ TEST_F(ServerTest, CatCommands) {
   EXPECT_EQ(main().UplinkDDEFreq.text(), " 0");
 }
 
+// Frequencies from outside are checked where they enter: a negative, or one above 100 GHz,
+// never reaches the fields or the radios (a TrakBox radio would otherwise be sent the
+// negation of the smallest 64-bit integer).
+TEST_F(ServerTest, CatFrequenciesOutOfRangeAreRefusedWithAnEventLine) {
+  serving("SatPC32");
+  station().frmRadio.CheckLog.setValue(1);
+  execute("SF145900 435800");
+  for (const char* command :
+       {"SF-99999999999999999 435100", "SF145900 -1", "SF145900 100000001", "SF1e300 435100"}) {
+    execute(command);
+    EXPECT_EQ(main().DownlinkDDEFreq.text(), " 145.9") << command;
+    EXPECT_EQ(main().UplinkDDEFreq.text(), " 435.8") << command;
+    EXPECT_EQ(catLabel(), command);
+  }
+  int refused = 0;
+  for (const std::string& line : logLines())
+    if (line.find("Frequency out of range from the CAT link, ignored") != std::string::npos)
+      ++refused;
+  EXPECT_EQ(refused, 4);
+  execute("SF100000000 0");  // 100 GHz and 0 are still taken
+  EXPECT_EQ(main().DownlinkDDEFreq.text(), " 100000");
+  EXPECT_EQ(main().UplinkDDEFreq.text(), " 0");
+}
+
 TEST_F(ServerTest, OtherFormatsIgnoreEveryCommand) {
   serving("Nova");
   main().Satellite.setText("AO-10");

@@ -105,11 +105,30 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"ReceiverHasNoSplit", "IC-R8500", "FE FE 4A E0 0F 01 FD", "FE FE E0 4A FA FD"},
         FrameCase{"ReceiverTwoByteMode", "IC-R8500", "FE FE 4A E0 06 05 02 FD",
                   "FE FE E0 4A FB FD"},
+        // What a Hamlib client of the IC-910 asks: satellite mode and transmit state.
+        FrameCase{"SatelliteModeRead", "IC-910", "FE FE 60 E0 1A 07 FD", "FE FE E0 60 1A 07 00 FD"},
+        FrameCase{"SatelliteModeSet", "IC-910", "FE FE 60 E0 1A 07 01 FD", "FE FE E0 60 FB FD"},
+        FrameCase{"SatelliteModeBadValue", "IC-910", "FE FE 60 E0 1A 07 02 FD",
+                  "FE FE E0 60 FA FD"},
+        FrameCase{"TransmitStateRead", "IC-910", "FE FE 60 E0 1C 00 FD", "FE FE E0 60 1C 00 00 FD"},
+        FrameCase{"TransmitSet", "IC-910", "FE FE 60 E0 1C 00 01 FD", "FE FE E0 60 FB FD"},
+        FrameCase{"NoSatelliteModeOnTheIc706", "IC-706", "FE FE 48 E0 1A 07 FD",
+                  "FE FE E0 48 FA FD"},
         FrameCase{"UnknownCommand", "IC-910", "FE FE 60 E0 0C FD", "FE FE E0 60 FA FD"},
         FrameCase{"AnotherRadiosFrame", "IC-910", "FE FE 48 E0 03 FD", ""},
         FrameCase{"BroadcastIsObeyedSilently", "IC-910", "FE FE 00 E0 06 05 FD", ""},
         FrameCase{"AnswersToTheSender", "IC-910", "FE FE 60 E1 07 FD", "FE FE E1 60 FB FD"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CivRadio, Ic910KeepsSatelliteModeAndTransmitState) {
+  Bus bus("IC-910");
+  bus.answer(bytes("FE FE 60 E0 1A 07 01 FD"));
+  bus.answer(bytes("FE FE 60 E0 1C 00 01 FD"));
+  EXPECT_TRUE(bus.radio->state.satelliteMode);
+  EXPECT_TRUE(bus.radio->state.transmitting);
+  EXPECT_EQ("FE FE E0 60 1A 07 01 FD", hex(bus.answer(bytes("FE FE 60 E0 1A 07 FD"))));
+  EXPECT_EQ("FE FE E0 60 1C 00 01 FD", hex(bus.answer(bytes("FE FE 60 E0 1C 00 FD"))));
+}
 
 TEST(CivRadio, SMeterIsFourBcdDigitsMostSignificantFirst) {
   Bus bus("IC-706");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/station_fixture.h"
 
@@ -192,6 +193,36 @@ TEST_F(LifecycleTest, ShutDownSavesChoicesAndOnScreenGeometryThenEnds) {
   EXPECT_EQ(get("Config", "WindowWidth"), "4000");
   EXPECT_TRUE(station().ended());
   EXPECT_TRUE(sim_.loop.quitRequested());
+}
+
+// A kill during a Save must never leave a window's keys half old, half new: each Save, and
+// the shut-down save, hands the store all its changes as one batch (one write of the file).
+TEST_F(LifecycleTest, EachSaveIsOneBatchOfTheStore) {
+  start();
+  Station& st = station();
+  st.frmRadio.RadioIndex.setText("1");
+  st.frmRadio.RadioModel.setText("IC-910");
+  st.frmSats.SatIndex.setText("1");
+  st.frmSats.SatName.setText("AO-7");
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+  } cases[] = {
+      {"radio window", [&] { st.frmRadio.RadioSave.click(); }},
+      {"auto-selection window", [&] { st.frmAutoSel.AutoSelSave.click(); }},
+      {"rotor window", [&] { st.frmRotor.Save.click(); }},
+      {"link window", [&] { st.frmDdelink.Command1.click(); }},
+      {"satellite window", [&] { st.frmSats.SatSave.click(); }},
+      {"shut-down", [&] { ShutDown(st); }},
+  };
+  for (const Case& c : cases) {
+    int outside = sim_.settings.writesOutsideBatch, batches = sim_.settings.batches,
+        writes = sim_.settings.writes;
+    c.save();
+    EXPECT_GT(sim_.settings.writes, writes + 1) << c.what;
+    EXPECT_EQ(sim_.settings.writesOutsideBatch, outside) << c.what;
+    EXPECT_EQ(sim_.settings.batches, batches + 1) << c.what;
+  }
 }
 
 TEST_F(LifecycleTest, ShutDownWithTopAtZeroSavesNoGeometry) {

@@ -124,15 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
                                "SN AO-7 UP  145900000 UM FM",
                                true,
                                {"AO-7", "old", "old", " 145.9", "old", "FM", "old"}},
-                      // The first occurrence counts, even inside the satellite name.
+                      // A tag counts only at the start or after a blank: the letters of a
+                      // tag inside a satellite name are part of the name.
                       TextCase{"UP inside the name",
                                "SNDUPLEX UP435000000",
                                true,
-                               {"DUPLEX", "old", "old", " 0", "old", "old", "old"}},
+                               {"DUPLEX", "old", "old", " 435", "old", "old", "old"}},
                       TextCase{"EL inside the name",
                                "SNSELENE AZ10 EL20",
                                true,
-                               {"SELENE", "10", "ENE", "old", "old", "old", "old"}},
+                               {"SELENE", "10", "20", "old", "old", "old", "old"}},
+                      TextCase{"name beginning with EL",
+                               "SNELFIN-A AZ100.5 EL20.5",
+                               true,
+                               {"ELFIN-A", "100.5", "20.5", "old", "old", "old", "old"}},
+                      TextCase{"name beginning with UP, no UP tag",
+                               "SNUPSAT DN435000000 DMFM",
+                               true,
+                               {"UPSAT", "old", "old", "old", " 435", "old", "FM"}},
+                      TextCase{"tag letters only inside words",
+                               "SNXDNUMX AZELSN",
+                               true,
+                               {"XDNUMX", "ELSN", "old", "old", "old", "old", "old"}},
                       TextCase{"malformed numbers read as 0",
                                "UPabc DNxyz",
                                true,
@@ -142,6 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                {"", "old", "old", "old", "old", "old", "USB"}}),
     CaseName<TextCase>);
+
+TEST_F(FormatTest, TaggedFrequenciesOutOfRangeAreRefusedWithAnEventLine) {
+  station::Station& st = station();
+  st.frmRadio.CheckLog.setValue(1);
+  preset(true);
+  tracking::ParseTagged(st, "SNAO-7 UP-435000000 DN100000000001 AZ10");
+  EXPECT_EQ(fields(), (Fields{"AO-7", "10", "old", "old", "old", "old", "old"}));
+  int refused = 0;
+  for (const std::string& line : logLines())
+    if (line.find("Frequency out of range from the tracking program, ignored") != std::string::npos)
+      ++refused;
+  EXPECT_EQ(refused, 2);
+}
 
 TEST_F(FormatTest, TaggedNameTurnsBlue) {
   station::Station& st = station();

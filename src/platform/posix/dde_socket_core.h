@@ -61,7 +61,9 @@ struct ClientState {
 struct Conn {
   std::uint64_t id = 0;
   int fd = -1;
-  std::string peer;  // for log lines
+  std::string peer;     // for log lines
+  std::string peerKey;  // who the peer is, for the per-peer cap (server side only)
+  SteadyClock::time_point lastHeard = SteadyClock::now();
   wire::Reader reader;
   bool partialTimed = false;
   SteadyClock::time_point partialSince;
@@ -93,6 +95,11 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::string, std::shared_ptr<ServiceState>> services;  // lower-cased name
   std::vector<int> closeFds;  // listeners for the I/O thread to close
   int tcpFd = -1;
+  // Listeners resting after an accept failure (EMFILE, ...): fd -> until when, and the
+  // length of the last rest.
+  std::map<int, SteadyClock::time_point> restingUntil;
+  std::map<int, double> restSeconds;
+  SteadyClock::time_point lastRefusalLog{};  // refusals are logged at most every 10 s
   std::thread thread;
 
   void start();
@@ -121,6 +128,9 @@ struct Core : std::enable_shared_from_this<Core> {
   void checkStalls();
   void flushAll();
   int pollTimeoutMs() const;
+  bool resting(int listenFd, SteadyClock::time_point now) const;
+  // Whether another served conversation may start for this peer; logs why not.
+  bool admit(const std::string& peerKey, const std::string& peer);
 };
 
 }  // namespace vexo::posix::ddesock

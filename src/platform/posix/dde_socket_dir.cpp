@@ -18,9 +18,15 @@
 namespace vexo::posix::ddesock {
 
 std::string DefaultDirectory() {
+  const std::string withUid = "/vexodde-dde-" + std::to_string(getuid());
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/vexodde-dde";
-  return "/tmp/vexodde-dde-" + std::to_string(getuid());
+  if (!xdg || xdg[0] != '/') return "/tmp" + withUid;
+  // A runtime directory shared with other users (XDG_RUNTIME_DIR=/tmp, say) would give
+  // every user the same link directory, and only the first could have it.
+  struct stat st {};
+  bool own = ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+             (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return std::string(xdg) + (own ? "/vexodde-dde" : withUid);
 }
 
 std::string CheckDirectory(const std::string& dir, bool create) {

@@ -1,8 +1,10 @@
 // Where link services live on disk, and the socket plumbing shared by both ends.
 //
 // One local stream socket per served service, named by the service name lower-cased, in
-// a private directory: $XDG_RUNTIME_DIR/vexodde-dde/ (or /tmp/vexodde-dde-<uid>/ when
-// XDG_RUNTIME_DIR is unset or not absolute). The directory must be a real directory (not
+// a private directory: $XDG_RUNTIME_DIR/vexodde-dde/ when the runtime directory is the
+// user's own (owned by the user, writable by nobody else), $XDG_RUNTIME_DIR/vexodde-dde-<uid>/
+// when it is shared (XDG_RUNTIME_DIR=/tmp), /tmp/vexodde-dde-<uid>/ when XDG_RUNTIME_DIR is
+// unset or not absolute. The directory must be a real directory (not
 // a symlink), owned by this user, mode 0700; it is created so, and any other state is
 // refused rather than repaired, because it is what keeps other users off the station.
 // Used by the socket transport (dde_socket.*).

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,33 @@ void DrainEventFd(int fd) {
   std::uint64_t v;
   while (read(fd, &v, sizeof v) > 0) {
   }
+}
+
+// The user owning the other end of a loopback TCP connection (the kernel lists every TCP
+// socket with its owner in /proc/net/tcp), or -1 when it cannot be found.
+long LoopbackPeerUid(const sockaddr_in& peer, int ourPort) {
+  FILE* f = std::fopen("/proc/net/tcp", "re");
+  if (!f) return -1;
+  char line[512];
+  long uid = -1;
+  std::fgets(line, sizeof line, f);  // the heading
+  while (uid < 0 && std::fgets(line, sizeof line, f)) {
+    unsigned localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0;
+    unsigned long owner = 0;
+    if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %lu", &localAddr,
+                    &localPort, &remoteAddr, &remotePort, &owner) != 5)
+      continue;
+    // The peer's socket: its local end is the peer's address, its remote end our port.
+    if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+        static_cast<int>(remotePort) == ourPort)
+      uid = static_cast<long>(owner);
+  }
+  std::fclose(f);
+  return uid;
+}
+
+bool OutOfResources(int err) {
+  return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
 }
 
 std::string VerbHex(std::uint8_t verb) {
@@ -144,11 +172,13 @@ void Core::pollOnce(std::unique_lock<std::mutex>& lock) {
   std::vector<Slot> slots;
   fds.push_back({wakeFd, POLLIN, 0});
   slots.push_back({0, 0, nullptr});
+  const auto now = SteadyClock::now();
   for (auto& [key, s] : services) {
+    if (resting(s->listenFd, now)) continue;
     fds.push_back({s->listenFd, POLLIN, 0});
     slots.push_back({1, 0, s});
   }
-  if (tcpFd >= 0) {
+  if (tcpFd >= 0 && !resting(tcpFd, now)) {
     fds.push_back({tcpFd, POLLIN, 0});
     slots.push_back({2, 0, nullptr});
   }
@@ -193,8 +223,22 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
         accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      if (OutOfResources(errno)) {
+        // The pending connection stays queued and the listener stays readable: polling it
+        // again at once would spin. Rest it, longer each time, until accepting works again.
+        double& rest = restSeconds[listenFd];
+        if (rest == 0)
+          logLine(std::string("link: cannot accept connections (") + std::strerror(errno) +
+                  "); trying again shortly");
+        rest = rest == 0 ? 0.05 : std::min(rest * 2, 1.0);
+        restingUntil[listenFd] =
+            SteadyClock::now() +
+            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(rest));
+      }
       return;  // EAGAIN, or a transient error the next poll retries
     }
+    restSeconds.erase(listenFd);
+    restingUntil.erase(listenFd);
     auto conn = std::make_unique<Conn>();
     conn->fd = fd;
     conn->service = service;
@@ -209,6 +253,7 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
         continue;
       }
       conn->peer = service->name + " peer (pid " + std::to_string(cred.pid) + ")";
+      conn->peerKey = "pid " + std::to_string(cred.pid);
     } else {
       auto* in = reinterpret_cast<sockaddr_in*>(&addr);
       if (addr.ss_family != AF_INET || (ntohl(in->sin_addr.s_addr) >> 24) != 127) {
@@ -216,10 +261,45 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
         close(fd);
         continue;
       }
-      conn->peer = "127.0.0.1:" + std::to_string(ntohs(in->sin_port));
+      char peerAddr[INET_ADDRSTRLEN] = "?";
+      inet_ntop(AF_INET, &in->sin_addr, peerAddr, sizeof peerAddr);
+      conn->peer = std::string(peerAddr) + ":" + std::to_string(ntohs(in->sin_port));
+      sockaddr_in ours{};
+      socklen_t ol = sizeof ours;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &ol);
+      long uid = LoopbackPeerUid(*in, ntohs(ours.sin_port));
+      conn->peerKey = uid >= 0 ? "uid " + std::to_string(uid) : std::string("tcp ") + peerAddr;
+    }
+    if (!admit(conn->peerKey, conn->peer)) {
+      close(fd);
+      continue;
     }
     adopt(std::move(conn));
   }
+}
+
+bool Core::resting(int listenFd, SteadyClock::time_point now) const {
+  auto it = restingUntil.find(listenFd);
+  return it != restingUntil.end() && now < it->second;
+}
+
+bool Core::admit(const std::string& peerKey, const std::string& peer) {
+  std::size_t all = 0, theirs = 0;
+  for (auto& [id, c] : conns) {
+    if (c->client) continue;  // our own conversations with other programs
+    ++all;
+    if (c->peerKey == peerKey) ++theirs;
+  }
+  const char* why = all >= options.maxConnections             ? "too many conversations"
+                    : theirs >= options.maxConnectionsPerPeer ? "too many conversations from it"
+                                                              : nullptr;
+  if (!why) return true;
+  auto now = SteadyClock::now();
+  if (now - lastRefusalLog >= std::chrono::seconds(10)) {
+    lastRefusalLog = now;
+    logLine("link: refused a connection from " + peer + " (" + peerKey + "): " + why);
+  }
+  return false;
 }
 
 void Core::readFrom(Conn& conn) {
@@ -228,6 +308,7 @@ void Core::readFrom(Conn& conn) {
   for (int pass = 0; pass < 64; ++pass) {
     ssize_t n = read(conn.fd, buf, sizeof buf);
     if (n > 0) {
+      conn.lastHeard = SteadyClock::now();
       conn.reader.feed(buf, static_cast<std::size_t>(n));
       if (!drain(conn)) return;
       continue;
@@ -457,19 +538,45 @@ void Core::checkStalls() {
     }
   }
   for (auto id : stalled) drop(id, "stalled in the middle of a message");
+
+  // Served connections that never initiate, or initiated ones that fell silent with nothing
+  // to be told, hold a place another program may need.
+  std::vector<std::pair<std::uint64_t, std::string>> idle;
+  for (auto& [id, c] : conns) {
+    if (c->client || c->closing) continue;
+    double quiet = std::chrono::duration<double>(now - c->lastHeard).count();
+    if (!c->initiated && quiet >= options.initiateTimeout)
+      idle.emplace_back(id, "no initiate within " +
+                                std::to_string(static_cast<int>(options.initiateTimeout)) + " s");
+    else if (c->initiated && c->advised.empty() && quiet >= options.idleTimeout)
+      idle.emplace_back(id,
+                        "idle for " + std::to_string(static_cast<int>(options.idleTimeout)) + " s");
+  }
+  for (auto& [id, why] : idle) drop(id, why);
 }
 
 int Core::pollTimeoutMs() const {
   auto now = SteadyClock::now();
   auto limit = std::chrono::duration<double>(options.stallTimeout);
   double best = -1;
+  auto consider = [&best](double left) {
+    if (best < 0 || left < best) best = left;
+  };
   for (auto& [id, c] : conns) {
+    if (!c->client && !c->closing) {
+      double quiet = std::chrono::duration<double>(now - c->lastHeard).count();
+      if (!c->initiated)
+        consider(options.initiateTimeout - quiet);
+      else if (c->advised.empty())
+        consider(options.idleTimeout - quiet);
+    }
     if (!c->reader.partial()) continue;
     // A partial message not yet timed gets its clock started by the next pass.
-    double left =
-        c->partialTimed ? std::chrono::duration<double>(c->partialSince + limit - now).count() : 0;
-    if (best < 0 || left < best) best = left;
+    consider(c->partialTimed ? std::chrono::duration<double>(c->partialSince + limit - now).count()
+                             : 0);
   }
+  for (auto& [fd, until] : restingUntil)
+    if (now < until) consider(std::chrono::duration<double>(until - now).count());
   if (best < 0) return -1;
   return best <= 0 ? 0 : static_cast<int>(best * 1000) + 1;
 }

@@ -1,7 +1,9 @@
 #include "platform/posix/ini_settings_backend.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -174,6 +176,58 @@ int readFile(const std::string& path, std::string& text) {
   return 0;
 }
 
+std::string baseOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a save must replace: `path` itself, or the file its chain of symlinks ends at
+// (which need not exist yet). Replacing the link would leave the real file behind unchanged.
+std::string resolveLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return p;
+    target.resize(static_cast<std::size_t>(n));
+    p = target[0] == '/' ? target : dirOf(p) + "/" + target;
+  }
+  return p;
+}
+
+constexpr const char* kTmpInfix = ".tmp-";
+constexpr std::size_t kTmpSuffixLength = 6;  // the XXXXXX of mkostemp
+
+bool isTemporaryOf(const std::string& name, const std::string& base) {
+  std::string prefix = base + kTmpInfix;
+  if (name.size() != prefix.size() + kTmpSuffixLength || name.rfind(prefix, 0) != 0) return false;
+  return std::all_of(
+      name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      });
+}
+
+// Removes the temporary files of `file` that no writer holds: a writer locks its temporary
+// file for as long as it exists, so an unlocked one was left by a writer that was killed.
+void removeStaleTemporaries(const std::string& file) {
+  std::string dir = dirOf(file), base = baseOf(file);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (!isTemporaryOf(e->d_name, base)) continue;
+    std::string path = dir + "/" + e->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
 std::string timestamp() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -223,6 +277,8 @@ void IniSettingsBackend::problem(const std::string& text) {
 }
 
 void IniSettingsBackend::load() {
+  removeStaleTemporaries(path_);
+  if (std::string target = resolveLinks(path_); target != path_) removeStaleTemporaries(target);
   std::string text;
   int err = readFile(path_, text);
   // No settings yet (or a path that cannot exist yet): defaults; the first change creates it.
@@ -335,15 +391,25 @@ std::string IniSettingsBackend::serialise() const {
   return out;
 }
 
-bool IniSettingsBackend::saveFile(const std::string& text, std::string& why) const {
-  std::string dir = dirOf(path_);
+bool IniSettingsBackend::saveFile(const std::string& text, std::string& why, bool& readOnly) const {
+  const std::string target = resolveLinks(path_);
+  std::string dir = dirOf(target);
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) {
+    readOnly = true;
+    return false;
+  }
   if (!makeDirs(dir, why)) return false;
-  std::string tmpl = path_ + ".tmp-XXXXXX";
+  std::string tmpl = target + kTmpInfix + "XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) {
     why = "cannot create a temporary file in " + dir + ": " + sysError(errno);
     return false;
   }
+  ::flock(fd, LOCK_EX);  // ours while it exists: start-up cleaning leaves it alone
+  // A file the user gave other permissions keeps them.
+  if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   bool ok = writeAll(fd, text);
   if (!ok) why = "cannot write " + tmpl + ": " + sysError(errno);
   if (ok && ::fsync(fd) != 0) {
@@ -354,9 +420,9 @@ bool IniSettingsBackend::saveFile(const std::string& text, std::string& why) con
     ok = false;
     why = "cannot close " + tmpl + ": " + sysError(errno);
   }
-  if (ok && ::rename(tmpl.c_str(), path_.c_str()) != 0) {
+  if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
     ok = false;
-    why = "cannot replace " + path_ + ": " + sysError(errno);
+    why = "cannot replace " + target + ": " + sysError(errno);
   }
   if (!ok) {
     ::unlink(tmpl.c_str());
@@ -373,14 +439,36 @@ bool IniSettingsBackend::saveFile(const std::string& text, std::string& why) con
 
 void IniSettingsBackend::save() {
   if (!persistent_) return;
+  if (batchDepth_ > 0) {
+    batchDirty_ = true;
+    return;
+  }
   std::string why;
-  if (saveFile(serialise(), why)) {
+  bool readOnly = false;
+  if (saveFile(serialise(), why, readOnly)) {
     lastSaveFailed_ = false;
     return;
   }
   // One report per run of failures, not one per key of a window's Save.
-  if (!lastSaveFailed_) problem("Settings could not be saved (" + why + ")");
+  if (!lastSaveFailed_) {
+    if (readOnly)
+      problem("Settings file " + path_ + " is read-only; settings are not saved");
+    else
+      problem("Settings could not be saved (" + why + ")");
+  }
   lastSaveFailed_ = true;
+}
+
+void IniSettingsBackend::beginBatch() {
+  ++batchDepth_;
+}
+
+void IniSettingsBackend::endBatch() {
+  if (batchDepth_ > 0) --batchDepth_;
+  if (batchDepth_ == 0 && batchDirty_) {
+    batchDirty_ = false;
+    save();
+  }
 }
 
 IniSettingsBackend::App* IniSettingsBackend::findApp(const std::string& app) {

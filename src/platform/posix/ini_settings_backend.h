@@ -16,10 +16,17 @@
 // kept. Changes made to the file by hand while the program runs are not seen (and are replaced
 // by the next write).
 //
-// Safety: every change writes a temporary file in the same directory, syncs it, renames it
-// over the original and syncs the directory, so a crash at any moment leaves either the old
-// or the new file complete (a temporary file left by a crash is never read). The directory is
-// created with mode 0700 when missing; the file itself gets mode 0600.
+// Safety: every change (or every batch of changes, see SettingsBackend::beginBatch) writes a
+// temporary file in the same directory, syncs it, renames it over the original and syncs the
+// directory, so a crash at any moment leaves either the old or the new file complete. The
+// writer holds a lock on its temporary file; one found unlocked at start-up was left by a
+// killed writer and is removed. The directory is created with mode 0700 when missing; the
+// file itself gets mode 0600.
+//
+// A settings file that is a symlink stays one: the save goes to the file it points to (in
+// that file's directory). A settings file without write permission is the user's choice: it
+// is never replaced; the first change says once that settings are not saved and the session
+// goes on with its changes in memory.
 //
 // A damaged file (NUL bytes; a line that is neither blank, a comment, a "[name]" header nor
 // "key=value" with a non-empty key; a key before any section) is renamed aside to
@@ -49,6 +56,8 @@ class IniSettingsBackend : public platform::SettingsBackend {
   Pairs list(const std::string& app, const std::string& section) const override;
   void deleteSection(const std::string& app, const std::string& section) override;
   void deleteAll(const std::string& app) override;
+  void beginBatch() override;
+  void endBatch() override;
 
   const std::string& path() const { return path_; }
   // False when the file could not be secured at load: changes stay in memory.
@@ -71,7 +80,9 @@ class IniSettingsBackend : public platform::SettingsBackend {
   bool parse(const std::string& text, std::string& why);
   std::string serialise() const;
   void save();
-  bool saveFile(const std::string& text, std::string& why) const;
+  // Writes `text` over the file (through a symlink); false with `why`, or with `readOnly`
+  // set when the file has no write permission.
+  bool saveFile(const std::string& text, std::string& why, bool& readOnly) const;
   void problem(const std::string& text);
 
   App* findApp(const std::string& app);
@@ -85,6 +96,8 @@ class IniSettingsBackend : public platform::SettingsBackend {
   std::vector<App> apps_;
   bool persistent_ = true;
   bool lastSaveFailed_ = false;
+  int batchDepth_ = 0;
+  bool batchDirty_ = false;  // a change waits for the end of the batch
   std::vector<std::string> problems_;
 };
 
