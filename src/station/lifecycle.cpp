@@ -249,8 +249,8 @@ void ShutDown(Station& st) {
   if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
 
   // Every radio port closed; no radio selected any more.
-  ports::ClosePort(st, st.DownlinkChannel.Handle);
-  ports::ClosePort(st, st.UplinkChannel.Handle);
+  radio::CloseChannelPort(st, st.DownlinkChannel);
+  radio::CloseChannelPort(st, st.UplinkChannel);
   st.DownlinkChannel.Handle = 0;
   st.UplinkChannel.Handle = 0;
   w.DownlinkIndex.setText("");

@@ -90,6 +90,7 @@ SettingsLayout radioWindow() {
   FieldGroup profile{
       .rows = {captioned("RadioIndex", K::List, "Radio number:", 6), alone("RadioEnable", K::Check),
                field("RadioModel", K::List, "LabelModel"),
+               field("RadioHamlibModel", K::List, "LabelHamlibModel"),
                field("RadioAddress", K::Text, "LabelAddress", 6),
                field("RadioPort", K::List, "LabelPort"), field("RadioBaud", K::List, "LabelBaud"),
                field("RadioVolume", K::Text, "LabelVolume", 6),
