@@ -8,6 +8,7 @@
 #include "radio/activation.h"
 #include "radio/frm_radio.h"
 #include "rotor/frm_rotor.h"
+#include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
 #include "station/station.h"
@@ -257,7 +258,7 @@ void ShutDown(Station& st) {
   w.UplinkIndex.setText("");
 
   // The rotor port.
-  ports::ClosePort(st, st.ports.RotorHandle);
+  rotor::CloseRotorPort(st);
   st.ports.RotorHandle = 0;
 
   // No more polls of the tracking program; the program ends.

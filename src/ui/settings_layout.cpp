@@ -59,6 +59,7 @@ SettingsLayout satelliteWindow() {
 
 SettingsLayout rotorWindow() {
   FieldGroup general{.rows = {captioned("RotorType", K::List, "Interface Type:"),
+                              field("RotorHamlibModel", K::List, "LabelRotorHamlibModel"),
                               captioned("RotorPort", K::List, "Port:"),
                               captioned("RotorBaud", K::List, "Baud Rate:"),
                               captioned("RotorStep", K::Text, "Step (deg.):", 6),
