@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string_view>
 
@@ -153,6 +154,12 @@ int HamlibRigOpen(const DriverContext& ctx, int handle) {
   if (it == slots().end() || it->second.target.model == 0) return -RIG_EINVAL;
   Slot& s = it->second;
   if (s.rig) return RIG_OK;
+  // The library waits and tries again for a device that is missing: ask before it does.
+  std::error_code ec;
+  if (s.target.model != kHamlibNetModel && !std::filesystem::exists(s.target.port, ec)) {
+    ctx.logCommand("Hamlib open " + s.target.port + ": no such device, ");
+    return -RIG_EIO;
+  }
   quietLibrary();
   RIG* rig = rig_init(static_cast<rig_model_t>(s.target.model));
   if (!rig) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace vexo::drivers {
 
@@ -46,6 +47,10 @@ bool lostLink(int status) {
 int open(const DriverContext& ctx, Slot& s) {
   if (s.rot) return RIG_OK;
   if (s.target.model == 0) return -RIG_EINVAL;
+  // The library waits and tries again for a device that is missing: ask before it does.
+  std::error_code ec;
+  if (s.target.model != kHamlibNetModel && !std::filesystem::exists(s.target.port, ec))
+    return -RIG_EIO;
   rig_set_debug(RIG_DEBUG_NONE);
   ROT* rot = rot_init(static_cast<rot_model_t>(s.target.model));
   if (!rot) return -RIG_EINVAL;
