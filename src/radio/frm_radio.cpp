@@ -48,6 +48,24 @@ void loadCheck(core::Control& c, const std::string& text) {
   if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
 }
 
+// The library model number of the field's text: its leading digits ("3044 Icom IC-910" gives
+// "3044"); a text without them is kept as typed.
+std::string libraryModelNumber(const std::string& text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return "";
+  std::size_t end = text.find_first_not_of("0123456789", start);
+  if (end == start) return text.substr(start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The field's text for a stored number: the list entry of that number, or the number itself.
+std::string libraryModelEntry(const core::Control& field, const std::string& number) {
+  if (number.empty()) return "";
+  for (const std::string& item : field.items())
+    if (item.rfind(number + " ", 0) == 0) return item;
+  return number;
+}
+
 void fillIndexList(RadioContext& st) {
   auto& idx = st.frmRadio.RadioIndex;
   int first = st.store.radioCount() + 1;  // the first free number is offered too
@@ -124,7 +142,10 @@ FrmRadio::FrmRadio()
                             "WARNING!, deletes the highest index radio.")),
       RadioAutoSelConfig(
           core::Tip(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
-                    "Shows Automatic Selection paremeters window.")) {
+                    "Shows Automatic Selection paremeters window.")),
+      RadioHamlibModel(core::Tip(add("RadioHamlibModel", K::ComboBox),
+                                 "Hamlib model number: type it, or pick the make and model.")),
+      LabelHamlibModel(add("LabelHamlibModel", K::Label, "Hamlib model:")) {
   add("LabelDownlinkLO", K::Label, "Dnconv. LO:");
   add("LabelUplinkLO", K::Label, "Upconv. LO:");
   for (const char* l : {"SSB:", "CW:", "CW-N:", "FM:", "FM-N:", "FM-W:"})
@@ -148,6 +169,8 @@ void FrmRadio_Load(RadioContext& st) {
   for (int n = 1; n <= 20; ++n) w.RadioPort.addItem("COM" + std::to_string(n));
   w.RadioModel.clearItems();
   for (const std::string& m : ModelList()) w.RadioModel.addItem(m);
+  w.RadioHamlibModel.clearItems();
+  for (const std::string& m : LibraryModelChoices()) w.RadioHamlibModel.addItem(m);
   w.RadioBaud.clearItems();
   for (const char* b : kBauds) w.RadioBaud.addItem(b);
   ApplyRadioEnablingRules(st);
@@ -171,6 +194,10 @@ void ApplyRadioEnablingRules(RadioContext& st) {
     apply(r->logCom, w.CheckLogCom);
     if (r->baud) w.RadioBaud.setText(r->baud);
   }
+  const WindowRules* rules = WindowRulesFor(w.RadioModel.text());
+  const bool library = rules && rules->libraryModel == Rule::Enable;
+  w.RadioHamlibModel.setEnabled(w.RadioEnable.checked() && library);
+  w.LabelHamlibModel.setEnabled(w.RadioEnable.checked() && library);
 
   bool on = w.RadioEnable.checked();
   for (core::Control* c :
@@ -215,6 +242,7 @@ void RadioIndex_Change(RadioContext& st) {
   w.RadioFMNFilter.setText(rd("Radio_fmnfilter", ""));
   w.RadioFMWFilter.setText(rd("Radio_fmwfilter", ""));
   w.RadioVolume.setText(rd("Radio_Volume", ""));
+  w.RadioHamlibModel.setText(libraryModelEntry(w.RadioHamlibModel, rd("Radio_hamlib_model", "")));
   FrmAutoSel_Load(st);
 }
 
@@ -251,6 +279,8 @@ void RadioSave_Click(RadioContext& st) {
     };
     for (const auto& [key, value] : keys) st.store.write(section, key, value);
     if (w.RadioVolume.enabled()) st.store.write(section, "Radio_Volume", w.RadioVolume.text());
+    if (w.RadioHamlibModel.enabled())
+      st.store.write(section, "Radio_hamlib_model", libraryModelNumber(w.RadioHamlibModel.text()));
     FillRadioLists(st);
   }
   st.store.write("Config", "Radio_log", std::to_string(w.CheckLog.value()));

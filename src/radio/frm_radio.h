@@ -59,6 +59,9 @@ class FrmRadio : public core::Window {
   core::Control& RadioFinish;
   core::Control& RadioDelete;
   core::Control& RadioAutoSelConfig;
+  // The model number of a library-driven model ("Hamlib"), picked from the library's list.
+  core::Control& RadioHamlibModel;
+  core::Control& LabelHamlibModel;
 };
 
 // Window load (start-up step 1): the four lists, the enabling rules with no radio chosen,

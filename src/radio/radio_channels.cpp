@@ -160,6 +160,15 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
   loadMasterInterval(st, p, side);
   if (side.downlink) loadDownlinkExtras(st, ch, p);
   loadAccessoryPort(st, ch, p);
+  const ModelRow* row = st.models.find(ch.Model);
+  if (row && row->openPort) {  // the model's library opens the device itself
+    if (int status = row->openPort(st, ch, other, "Rig" + index.text())) {
+      st.log.event(side.errorLine);
+      return status;
+    }
+    st.log.event(side.openedLine);
+    return 0;
+  }
   if (int status = choosePort(st, ch, other, side)) return status;
   if (ch.Handle != 0) loadTimings(st, ch.Handle, p);
   st.log.event(side.openedLine);
@@ -171,6 +180,12 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
 int OpenDownlinkPort(RadioContext& station) {
   return openChannel(station, station.DownlinkChannel, station.UplinkChannel,
                      station.frmMain.DownlinkIndex, kDownlink);
+}
+
+void CloseChannelPort(RadioContext& station, RadioChannel& ch) {
+  ports::ClosePort(station, ch.Handle);
+  const ModelRow* row = station.models.find(ch.Model);
+  if (row && row->closePort) row->closePort(station, ch);
 }
 
 int OpenUplinkPort(RadioContext& station) {

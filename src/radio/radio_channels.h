@@ -38,5 +38,7 @@ inline constexpr int kDefaultLoopIntervalMs = 1000;
 // or -1 when no port object could open the radio's COM port.
 int OpenDownlinkPort(RadioContext& station);
 int OpenUplinkPort(RadioContext& station);
+// Closes the port of a channel: its port object, and what a model's own opener took.
+void CloseChannelPort(RadioContext& station, RadioChannel& ch);
 
 }  // namespace vexo::radio

@@ -123,6 +123,14 @@ using Sequence = std::vector<Step>;
 
 enum class Rssi : std::uint8_t { AsIs, Enable, Disable };
 
+// A model whose library opens the device itself gives its own port opener instead of a port
+// object: it sets ch.Handle from the radio profile in settings section `section` (with `other`
+// the other direction's channel, to share one radio), writes its own lines, and returns 0 or
+// the failure's status. Its closer releases what the opener took.
+using PortOpener = int (*)(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
+                           const std::string& section);
+using PortCloser = void (*)(RadioContext& st, RadioChannel& ch);
+
 struct ModelRow {
   std::vector<std::string> models;
   // A radio serving both directions is parked too when the downlink radio changes (it keeps
@@ -141,6 +149,8 @@ struct ModelRow {
   Sequence updateUplink;
   Sequence readDownlink;  // empty: the model cannot be read back
   Sequence readUplink;
+  PortOpener openPort = nullptr;  // nullptr: a port object on the profile's COM port
+  PortCloser closePort = nullptr;
 };
 
 // The rows of every model a station knows. A deque: rows keep their address while rows are

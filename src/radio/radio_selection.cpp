@@ -96,8 +96,7 @@ void DownlinkIndex_Change(RadioContext& st) {
     if (!sharedWithUplink) ParkDownlinkRadio(st);
   }
   if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
-  if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle)
-    ports::ClosePort(st, down.Handle);
+  if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) CloseChannelPort(st, down);
   down.Handle = 0;
   if (st.Cdbl2(w.DownlinkIndex.text()) == 0) return;
 
@@ -121,8 +120,7 @@ void UplinkIndex_Change(RadioContext& st) {
   RadioChannel& down = st.DownlinkChannel;
   if (up.Handle != 0 && !(up.Model == down.Model && up.Handle == down.Handle)) ParkUplinkRadio(st);
   if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
-  if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle)
-    ports::ClosePort(st, up.Handle);
+  if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) CloseChannelPort(st, up);
   up.Handle = 0;
   if (st.Cdbl2(w.UplinkIndex.text()) == 0) return;
 

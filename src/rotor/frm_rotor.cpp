@@ -2,6 +2,7 @@
 
 #include "core/settings_store.h"
 #include "rotor/rotor_context.h"
+#include "rotor/rotor_library.h"
 #include "rotor/rotor_positioning.h"
 #include "rotor/trakbox.h"
 
@@ -39,7 +40,11 @@ FrmRotor::FrmRotor()
       RotorTimeOutDelay(add("RotorTimeOutDelay", K::TextBox)),
       CheckLog(add("CheckLog", K::CheckBox, "Log Events")),
       Save(core::Tip(add("Save", K::Button, "Save"), "Save settings to registry.")),
-      Finish(core::Tip(add("Finish", K::Button, "Close"), "Close this window.")) {
+      Finish(core::Tip(add("Finish", K::Button, "Close"), "Close this window.")),
+      RotorHamlibModel(core::Tip(add("RotorHamlibModel", K::ComboBox),
+                                 "Hamlib rotator model number: type it, or pick the make and "
+                                 "model.")),
+      LabelRotorHamlibModel(add("LabelRotorHamlibModel", K::Label, "Hamlib model:")) {
   CheckLog.setEnabled(false);
   Finish.onClick = [this] { hide(); };
   RotorType.onChange = [this] { applyTypeRules(); };
@@ -48,6 +53,8 @@ FrmRotor::FrmRotor()
 
 void FrmRotor::applyTypeRules() {
   const std::string& type = RotorType.text();
+  RotorHamlibModel.setEnabled(type == kLibraryRotorType);
+  LabelRotorHamlibModel.setEnabled(type == kLibraryRotorType);
   if (type == "TrakBox") {
     RotorBidir.setValue(1);
     RotorBidir.setEnabled(false);
@@ -60,7 +67,8 @@ void FrmRotor::applyTypeRules() {
     RotorAutoFlip.setEnabled(true);
     RotorPaceDelay.setEnabled(true);
     RotorPaceDelayLabel.setEnabled(true);
-  } else if (type == "GS-232" || type == "FODTrack" || type == "IF-100" || type == "CI-V") {
+  } else if (type == "GS-232" || type == "FODTrack" || type == "IF-100" || type == "CI-V" ||
+             type == kLibraryRotorType) {
     RotorBidir.setEnabled(true);
     RotorAutoFlip.setEnabled(true);
     RotorPaceDelay.setText("");
@@ -94,6 +102,11 @@ void FrmRotor_Load(RotorContext& station) {
   fill(f.RotorPort,
        {"None", "COM1", "COM2", "COM3", "COM4", "LPT1 (378)", "LPT2 (278)", "LPT3 (3BC)"});
   fill(f.RotorType, {"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox", "EASYCOMM-I"});
+  f.RotorHamlibModel.clearItems();
+  if (LibraryRotorAvailable()) {
+    f.RotorType.addItem(kLibraryRotorType);
+    for (const std::string& m : LibraryRotorModelChoices()) f.RotorHamlibModel.addItem(m);
+  }
   fill(f.RotorBaud, {"1200", "2400", "4800", "9600", "19200", "38400", "57600"});
   // The check boxes come after the type, so they show what was stored even where the type
   // rules would force them; the forced values apply when the type is changed afterwards.
@@ -111,6 +124,10 @@ void FrmRotor_Load(RotorContext& station) {
   loadCheck(station, f.Rotor450Deg, "Rotor_450Deg");
   loadText(station, f.RotorPaceDelay, "Rotor_PaceDelay");
   loadText(station, f.RotorTimeOutDelay, "Rotor_TimeOutDelay");
+  const std::string number = station.store.read(kConfig, "Rotor_hamlib_model", "");
+  f.RotorHamlibModel.setText(number);
+  for (const std::string& item : f.RotorHamlibModel.items())
+    if (!number.empty() && item.rfind(number + " ", 0) == 0) f.RotorHamlibModel.setText(item);
   f.CheckLog.setEnabled(false);
 }
 
@@ -136,6 +153,13 @@ void FrmRotor_Save(RotorContext& station) {
   check("Rotor_450Deg", f.Rotor450Deg);
   text("Rotor_PaceDelay", f.RotorPaceDelay);
   text("Rotor_TimeOutDelay", f.RotorTimeOutDelay);
+  if (f.RotorType.text() == kLibraryRotorType) {  // its number: the entry's leading digits
+    const std::string& m = f.RotorHamlibModel.text();
+    const std::size_t start = std::min(m.find_first_not_of(' '), m.size());
+    const std::size_t end = m.find_first_not_of("0123456789", start);
+    s.write(kConfig, "Rotor_hamlib_model",
+            end == start ? m.substr(start) : m.substr(start, end - start));
+  }
 }
 
 void Wire(RotorContext& station) {

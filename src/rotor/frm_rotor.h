@@ -36,6 +36,9 @@ class FrmRotor : public core::Window {
   core::Control& CheckLog;
   core::Control& Save;
   core::Control& Finish;
+  // The model number of the "Hamlib" type, picked from the library's rotator list.
+  core::Control& RotorHamlibModel;
+  core::Control& LabelRotorHamlibModel;
 
   // Enables/forces the controls that depend on the interface type.
   void applyTypeRules();

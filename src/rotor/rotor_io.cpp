@@ -1,6 +1,7 @@
 #include "rotor/rotor_io.h"
 
 #include "rotor/rotor_context.h"
+#include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
 
 namespace vexo::rotor {
@@ -29,8 +30,16 @@ void PauseFor(RotorContext& station, double seconds) {
 void OpenRotorPort(RotorContext& station) {
   ports::Ports& ports = station.ports;
   const FrmRotor& w = station.frmRotor;
-  ports.RotorComPort = ports::ComNumber(station, w.RotorPort.text());
+  double pace = station.Cdbl2(w.RotorPaceDelay.text());
+  ports.RotorPace = static_cast<float>(pace > 0.1 ? 0.1 : pace);
+  double timeout = station.Cdbl2(w.RotorTimeOutDelay.text());
+  ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
+  if (w.RotorType.text() == kLibraryRotorType) {  // the library opens the device itself
+    OpenLibraryRotor(station);
+    return;
+  }
 
+  ports.RotorComPort = ports::ComNumber(station, w.RotorPort.text());
   const int radioHandle =
       station.radioHandleOnPort ? station.radioHandleOnPort(ports.RotorComPort) : 0;
   if (radioHandle != 0) {
@@ -41,11 +50,6 @@ void OpenRotorPort(RotorContext& station) {
     c.RTSEnable = false;
     ports.RotorHandle = c.open(station.os.serial) == 0 ? h : 0;
   }
-
-  double pace = station.Cdbl2(w.RotorPaceDelay.text());
-  ports.RotorPace = static_cast<float>(pace > 0.1 ? 0.1 : pace);
-  double timeout = station.Cdbl2(w.RotorTimeOutDelay.text());
-  ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
 
   // TrakBox host switch: a TrakBox rotor port is put into host mode here once it is open.
   if (w.RotorType.text() == "TrakBox" && ports.RotorHandle != 0)

@@ -6,6 +6,7 @@
 #include "drivers/icom_civ.h"
 #include "rotor/rotor_context.h"
 #include "rotor/rotor_io.h"
+#include "rotor/rotor_library.h"
 #include "rotor/rotor_protocols.h"
 #include "rotor/trakbox.h"
 
@@ -136,6 +137,8 @@ void UpdateRotor(RotorContext& station, double az, double el) {
     if (base != 0) FODRotorSetAzEl(station, az, el, base);
   } else if (type == "IF-100") {
     if (base != 0) IF100RotorSetAzEl(station, az, el, base);
+  } else if (type == kLibraryRotorType) {
+    if (handle != 0) LibraryRotorSetAzEl(station, az, el);
   }
 }
 
@@ -143,8 +146,9 @@ void UpdateRotorButton_Click(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
   ports::Ports& ports = station.ports;
   bool opened = false;
-  if (f.RotorPort.text().rfind("COM", 0) == 0 && f.RotorType.text() != "None" &&
-      ports.RotorHandle == 0) {
+  const bool portNamed =
+      f.RotorPort.text().rfind("COM", 0) == 0 || f.RotorType.text() == kLibraryRotorType;
+  if (portNamed && f.RotorType.text() != "None" && ports.RotorHandle == 0) {
     OpenRotorPort(station);
     opened = true;
   }
@@ -156,7 +160,7 @@ void UpdateRotorButton_Click(RotorContext& station) {
   if (!opened) return;
   // A radio channel that shares the port object keeps it open.
   if (!(station.radioUsesHandle && station.radioUsesHandle(ports.RotorHandle)))
-    ports::ClosePort(station, ports.RotorHandle);
+    CloseRotorPort(station);
   ports.RotorHandle = 0;
 }
 

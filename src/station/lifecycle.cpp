@@ -8,6 +8,7 @@
 #include "radio/activation.h"
 #include "radio/frm_radio.h"
 #include "rotor/frm_rotor.h"
+#include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
 #include "server/hamlib_listener.h"
@@ -258,15 +259,15 @@ void ShutDown(Station& st) {
   if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
 
   // Every radio port closed; no radio selected any more.
-  ports::ClosePort(st, st.DownlinkChannel.Handle);
-  ports::ClosePort(st, st.UplinkChannel.Handle);
+  radio::CloseChannelPort(st, st.DownlinkChannel);
+  radio::CloseChannelPort(st, st.UplinkChannel);
   st.DownlinkChannel.Handle = 0;
   st.UplinkChannel.Handle = 0;
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
   // The rotor port.
-  ports::ClosePort(st, st.ports.RotorHandle);
+  rotor::CloseRotorPort(st);
   st.ports.RotorHandle = 0;
 
   // No more polls of the tracking program; the program ends.

@@ -3,6 +3,7 @@
 #include "ports/serial_ports.h"
 #include "radio/radio_selection.h"
 #include "rotor/rotor_io.h"
+#include "rotor/rotor_library.h"
 #include "rotor/rotor_positioning.h"
 #include "rotor/trakbox.h"
 #include "station/lifecycle.h"
@@ -51,7 +52,7 @@ void Satellite_Change(Station& st) {
   if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
     if (st.frmRotor.RotorType.text() == "TrakBox" && rotorHandle != 0)
       rotor::TBRotorSetTerminal(st, rotorHandle);
-    ports::ClosePort(st, rotorHandle);
+    rotor::CloseRotorPort(st);
   }
   rotorHandle = 0;
 
@@ -65,8 +66,9 @@ void Satellite_Change(Station& st) {
   int up = radio::AutoSelectRadio(st, false);
   w.UplinkIndex.setText(up ? std::to_string(up) : "");
 
-  if (st.frmRotor.RotorPort.text().rfind("COM", 0) == 0 && st.frmRotor.RotorType.text() != "None" &&
-      !noSatellite(w.Satellite.text()))
+  const bool rotorPortNamed = st.frmRotor.RotorPort.text().rfind("COM", 0) == 0 ||
+                              st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;
+  if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" && !noSatellite(w.Satellite.text()))
     rotor::OpenRotorPort(st);
 }
 

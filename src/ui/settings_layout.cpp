@@ -68,6 +68,7 @@ SettingsLayout satelliteWindow() {
 
 SettingsLayout rotorWindow() {
   FieldGroup general{.rows = {captioned("RotorType", K::List, "Interface Type:"),
+                              field("RotorHamlibModel", K::List, "LabelRotorHamlibModel"),
                               captioned("RotorPort", K::List, "Port:"),
                               captioned("RotorBaud", K::List, "Baud Rate:"),
                               captioned("RotorStep", K::Text, "Step (deg.):", 6),
@@ -99,6 +100,7 @@ SettingsLayout radioWindow() {
   FieldGroup profile{
       .rows = {captioned("RadioIndex", K::List, "Radio number:", 6), alone("RadioEnable", K::Check),
                field("RadioModel", K::List, "LabelModel"),
+               field("RadioHamlibModel", K::List, "LabelHamlibModel"),
                field("RadioAddress", K::Text, "LabelAddress", 6),
                field("RadioPort", K::List, "LabelPort"), field("RadioBaud", K::List, "LabelBaud"),
                field("RadioVolume", K::Text, "LabelVolume", 6),

@@ -26,7 +26,14 @@ TEST_F(RadioWindow, LoadListsRadiosAsTextPlusOneFreeNumber) {
   EXPECT_EQ((V{"1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9"}), win().RadioIndex.items());
   EXPECT_EQ(21, win().RadioPort.listCount());
   EXPECT_EQ("None", win().RadioModel.items().front());
-  EXPECT_EQ("TrakBox", win().RadioModel.items().back());
+  const V& models = win().RadioModel.items();
+#ifdef VEXO_WITH_HAMLIB
+  ASSERT_GE(models.size(), 2u);
+  EXPECT_EQ("Hamlib", models.back());  // the library's radios follow our own drivers'
+  EXPECT_EQ("TrakBox", models[models.size() - 2]);
+#else
+  EXPECT_EQ("TrakBox", models.back());
+#endif
   EXPECT_EQ(1, win().CheckLogCom.value());
   EXPECT_FALSE(win().CheckLogCom.enabled());
   EXPECT_FALSE(win().RadioEnable.checked());

@@ -1,5 +1,6 @@
 // The rotor settings window: lists, load order, type rules and Save.
 #include "rotor/frm_rotor.h"
+#include "rotor/rotor_library.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@ TEST_F(FrmRotorTest, FreshStoreShowsAnEmptyWindowWithTheLists) {
   FrmRotor_Load(st());
   FrmRotor& f = st().frmRotor;
   EXPECT_EQ(8, f.RotorPort.listCount());
-  EXPECT_EQ((std::vector<std::string>{"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox",
-                                      "EASYCOMM-I"}),
-            f.RotorType.items());
+  std::vector<std::string> types{"None",   "GS-232",  "FODTrack",  "CI-V",
+                                 "IF-100", "TrakBox", "EASYCOMM-I"};
+  if (LibraryRotorAvailable()) types.push_back("Hamlib");  // the library's rotators come last
+  EXPECT_EQ(types, f.RotorType.items());
   EXPECT_EQ("57600", f.RotorBaud.items().back());
   for (core::Control* c :
        {&f.RotorType, &f.RotorPort, &f.RotorBaud, &f.RotorStep, &f.RotorAzOffset, &f.RotorElOffset,

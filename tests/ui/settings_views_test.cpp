@@ -22,6 +22,7 @@
 #include "on_engine.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
+#include "rotor/rotor_library.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
@@ -151,8 +152,9 @@ class SettingsViewsTest : public QObject {
     auto* type = child<QComboBox>(v, "RotorType");
     QStringList types;
     for (int i = 0; i < type->count(); ++i) types << type->itemText(i);
-    QCOMPARE(types, (QStringList{"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox",
-                                 "EASYCOMM-I"}));
+    QStringList expected{"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox", "EASYCOMM-I"};
+    if (rotor::LibraryRotorAvailable()) expected << "Hamlib";
+    QCOMPARE(types, expected);
     QCOMPARE(child<QComboBox>(v, "RotorPort")->count(), 8);
     QCOMPARE(child<QComboBox>(v, "RotorBaud")->itemText(3), QStringLiteral("9600"));
     QCOMPARE(child<QLabel>(v, "RotorPaceDelayLabel")->text(),

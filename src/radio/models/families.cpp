@@ -12,10 +12,16 @@ Family YaesuFamily();
 Family AorFamily();
 Family KenwoodFamily();
 Family TrakBoxFamily();
+#ifdef VEXO_WITH_HAMLIB
+Family HamlibFamily();
+#endif
 
 const std::vector<Family>& Families() {
   static const std::vector<Family> families = {
-      IcomFamily(), PcrFamily(), YaesuFamily(), AorFamily(), KenwoodFamily(), TrakBoxFamily(),
+      IcomFamily(),   PcrFamily(), YaesuFamily(), AorFamily(), KenwoodFamily(), TrakBoxFamily(),
+#ifdef VEXO_WITH_HAMLIB
+      HamlibFamily(),
+#endif
   };
   return families;
 }
@@ -44,6 +50,14 @@ const WindowRules* WindowRulesFor(const std::string& model) {
       if (std::find(rules.models.begin(), rules.models.end(), model) != rules.models.end())
         return &rules;
   return nullptr;
+}
+
+std::vector<std::string> LibraryModelChoices() {
+  std::vector<std::string> out;
+  for (const Family& f : Families())
+    if (f.libraryModels)
+      for (std::string& m : f.libraryModels()) out.push_back(std::move(m));
+  return out;
 }
 
 drivers::DriverContext DriverContextOf(OpCall& call) {

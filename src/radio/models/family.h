@@ -25,7 +25,8 @@ enum class Rule : std::uint8_t { Keep, Enable, Disable, CheckDisable, UncheckDis
 struct WindowRules {
   std::vector<std::string> models;
   Rule address, bidir, filters, volume, split, logCom;
-  const char* baud = nullptr;  // forced baud rate, or nullptr
+  const char* baud = nullptr;         // forced baud rate, or nullptr
+  Rule libraryModel = Rule::Disable;  // the field of a library's model number
 };
 
 // A model in the radio window's model list, at its place in that list (ascending).
@@ -39,6 +40,9 @@ struct Family {
   std::vector<ListedModel> listed;
   std::vector<WindowRules> windowRules;
   std::vector<ModelRow> rows;
+  // The entries of the model-number field, for a family that drives a library's models
+  // ("3044 Icom IC-910"); nullptr for the others.
+  std::vector<std::string> (*libraryModels)() = nullptr;
 };
 
 // Every family, in the order of the family list.
@@ -49,6 +53,9 @@ ModelTable BuiltInModels();
 std::vector<std::string> ModelList();
 // The window rules of a model, or nullptr for a model no family gives rules for.
 const WindowRules* WindowRulesFor(const std::string& model);
+
+// The entries of the library model-number field: every family's, in family-list order.
+std::vector<std::string> LibraryModelChoices();
 
 // The driver context of a table operation: the station's ports, clock, logs and messages.
 drivers::DriverContext DriverContextOf(OpCall& call);
