@@ -136,8 +136,11 @@ TEST_P(AllModels, ActivatesTunesAndParksThroughItsOwnSimulator) {
 }
 
 std::vector<std::string> WindowModels() {
-  std::vector<std::string> models = radio::ModelList();
-  models.erase(models.begin());  // "None"
+  // Not "None", nor "Hamlib": the library's entry stands for whatever model the library drives
+  // (its own tests run it against these simulators).
+  std::vector<std::string> models;
+  for (const std::string& m : radio::ModelList())
+    if (m != "None" && m != "Hamlib") models.push_back(m);
   return models;
 }
 

@@ -195,7 +195,8 @@ TEST(SimulatorList, NamesEveryModelOfTheRadioWindow) {
   V models = radio::ModelList();
   ASSERT_EQ("None", models.front());
   for (std::size_t i = 1; i < models.size(); ++i)
-    EXPECT_TRUE(std::count(listed.begin(), listed.end(), models[i])) << models[i];
+    if (models[i] != "Hamlib")  // the library's entry: any model the library knows
+      EXPECT_TRUE(std::count(listed.begin(), listed.end(), models[i])) << models[i];
 }
 
 }  // namespace
