@@ -76,39 +76,39 @@ char AR5000BandwidthDigit(double filterKHz) {
   return '6';
 }
 
-void AR8000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  setMode(ctx, AR8000ModeDigit(mode), Handle);
+void AR8000RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  setMode(ctx, AR8000ModeDigit(mode), handle);
 }
 
-void AR5000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  setMode(ctx, AR5000ModeDigit(mode), Handle);
+void AR5000RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  setMode(ctx, AR5000ModeDigit(mode), handle);
 }
 
-void AR5000RadioSetBW(const DriverContext& ctx, double FilterKHz, int Handle) {
-  send(ctx, {std::string{'B', 'W', AR5000BandwidthDigit(FilterKHz), '\r'}}, Handle);
+void AR5000RadioSetBW(const DriverContext& ctx, double filterKHz, int handle) {
+  send(ctx, {std::string{'B', 'W', AR5000BandwidthDigit(filterKHz), '\r'}}, handle);
 }
 
-void AR8000RadioSetFreq(const DriverContext& ctx, double Freq, int Handle) {
-  const std::string digits = AorFrequencyDigits(Freq);
-  ctx.readAll(Handle);
-  ctx.write(Handle, "RF");
-  for (char d : digits) ctx.write(Handle, std::string_view(&d, 1));
-  ctx.write(Handle, kCr);
-  ctx.readAll(Handle);
-  CommandDelayWait(ctx, Handle);
+void AR8000RadioSetFreq(const DriverContext& ctx, double freq, int handle) {
+  const std::string digits = AorFrequencyDigits(freq);
+  ctx.readAll(handle);
+  ctx.write(handle, "RF");
+  for (char d : digits) ctx.write(handle, std::string_view(&d, 1));
+  ctx.write(handle, kCr);
+  ctx.readAll(handle);
+  CommandDelayWait(ctx, handle);
 }
 
-void AR8000RadioOn(const DriverContext& ctx, int Handle) {
-  ctx.readAll(Handle);
-  ctx.write(Handle, "ST");
-  for (char d : std::string_view("000050")) ctx.write(Handle, std::string_view(&d, 1));
-  ctx.write(Handle, kCr);
-  ctx.readAll(Handle);
-  CommandDelayWait(ctx, Handle);
+void AR8000RadioOn(const DriverContext& ctx, int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, "ST");
+  for (char d : std::string_view("000050")) ctx.write(handle, std::string_view(&d, 1));
+  ctx.write(handle, kCr);
+  ctx.readAll(handle);
+  CommandDelayWait(ctx, handle);
 }
 
-void AR8000RadioOff(const DriverContext& ctx, int Handle) {
-  send(ctx, {"VA\r", "EX\r"}, Handle);
+void AR8000RadioOff(const DriverContext& ctx, int handle) {
+  send(ctx, {"VA\r", "EX\r"}, handle);
 }
 
 }  // namespace vexo::drivers

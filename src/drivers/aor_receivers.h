@@ -25,16 +25,16 @@ std::string AR5000ModeDigit(std::string_view mode);
 char AR5000BandwidthDigit(double filterKHz);
 
 // "MD<digit>" CR; nothing for a mode the table lacks.
-void AR8000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);
-void AR5000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);
+void AR8000RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);
+void AR5000RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);
 // "BW<digit>" CR.
-void AR5000RadioSetBW(const DriverContext& ctx, double FilterKHz, int Handle);
+void AR5000RadioSetBW(const DriverContext& ctx, double filterKHz, int handle);
 // "RF<ten digits>" CR.
-void AR8000RadioSetFreq(const DriverContext& ctx, double Freq, int Handle);
+void AR8000RadioSetFreq(const DriverContext& ctx, double freq, int handle);
 // "ST000050" CR: sets the tuning step; like any command it takes the receiver into remote
 // control, which is what activation needs.
-void AR8000RadioOn(const DriverContext& ctx, int Handle);
+void AR8000RadioOn(const DriverContext& ctx, int handle);
 // "VA" CR "EX" CR: back to VFO A, then out of remote control.
-void AR8000RadioOff(const DriverContext& ctx, int Handle);
+void AR8000RadioOff(const DriverContext& ctx, int handle);
 
 }  // namespace vexo::drivers

@@ -229,92 +229,92 @@ std::string CivReplyText(std::string_view b) {
   return dataReply(b, start.pos, end);
 }
 
-std::string IC821RadioReadFrame(const DriverContext& ctx, int Handle) {
-  Frame f = ReadTerminatedFrame(ctx, Handle, kEnd, kCivBuffer, CivLeastFrameLength);
+std::string IC821RadioReadFrame(const DriverContext& ctx, int handle) {
+  Frame f = ReadTerminatedFrame(ctx, handle, kEnd, kCivBuffer, CivLeastFrameLength);
   if (f.overflow) return "00:";
   return CivReplyText(f.bytes);
 }
 
-int IC821RadioSetFreq(const DriverContext& ctx, double Freq, int Address, int Bidir, int Handle) {
-  const std::string body = "\x05" + CivFrequencyBytes(Freq);
+int IC821RadioSetFreq(const DriverContext& ctx, double freq, int address, int bidir, int handle) {
+  const std::string body = "\x05" + CivFrequencyBytes(freq);
   bool ok = Attempts(kReadAttempts,
-                     [&] { return setOnce(ctx, body, Address, Bidir, Handle).ok(kAcknowledged); });
+                     [&] { return setOnce(ctx, body, address, bidir, handle).ok(kAcknowledged); });
   if (!ok) ShowCommsError(ctx, "Icom CI-V Set Frequency", 5);
   return ok ? 1 : 0;
 }
 
-void IC821RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                       int Handle) {
-  setMode(ctx, mode, &ModeRow::ic821, Address, Bidir, Handle);
+void IC821RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                       int handle) {
+  setMode(ctx, mode, &ModeRow::ic821, address, bidir, handle);
 }
 
-void ICR7000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                         int Handle) {
-  setMode(ctx, mode, &ModeRow::icr7000, Address, Bidir, Handle);
+void ICR7000RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                         int handle) {
+  setMode(ctx, mode, &ModeRow::icr7000, address, bidir, handle);
 }
 
-void ICR8500RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                         int Handle) {
-  setMode(ctx, mode, &ModeRow::icr8500, Address, Bidir, Handle);
+void ICR8500RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                         int handle) {
+  setMode(ctx, mode, &ModeRow::icr8500, address, bidir, handle);
 }
 
-void IC821RadioMS(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kMainSub, Address, Bidir, Handle);
+void IC821RadioMS(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kMainSub, address, bidir, handle);
 }
 
-void IC821RadioMain(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kMain, Address, Bidir, Handle);
+void IC821RadioMain(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kMain, address, bidir, handle);
 }
 
-void IC821RadioSub(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kSub, Address, Bidir, Handle);
+void IC821RadioSub(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kSub, address, bidir, handle);
 }
 
-void IC821RadioVFO(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kVfo, Address, Bidir, Handle);
+void IC821RadioVFO(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kVfo, address, bidir, handle);
 }
 
-int IC706RadioSetVFOA(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  return setChecked(ctx, kVfoA, Address, Bidir, Handle).status;
+int IC706RadioSetVFOA(const DriverContext& ctx, int address, int bidir, int handle) {
+  return setChecked(ctx, kVfoA, address, bidir, handle).status;
 }
 
-int IC706RadioSetVFOB(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  return setChecked(ctx, kVfoB, Address, Bidir, Handle).status;
+int IC706RadioSetVFOB(const DriverContext& ctx, int address, int bidir, int handle) {
+  return setChecked(ctx, kVfoB, address, bidir, handle).status;
 }
 
-void IC821RadioMem(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kMem, Address, Bidir, Handle);
+void IC821RadioMem(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kMem, address, bidir, handle);
 }
 
-void IC821RadioCancelSplit(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kCancelSplit, Address, Bidir, Handle);
+void IC821RadioCancelSplit(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kCancelSplit, address, bidir, handle);
 }
 
-void IC821RadioSetSplit(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  Exchange ex = setOnce(ctx, kSetSplit.body, Address, Bidir, Handle);
+void IC821RadioSetSplit(const DriverContext& ctx, int address, int bidir, int handle) {
+  Exchange ex = setOnce(ctx, kSetSplit.body, address, bidir, handle);
   if (ex.read && ex.status == kNoReply) ShowCommsError(ctx, kSetSplit.name);
 }
 
-void IC821RadioCancelDuplex(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kCancelDuplex, Address, Bidir, Handle);
+void IC821RadioCancelDuplex(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kCancelDuplex, address, bidir, handle);
 }
 
-void ICR8500RadioOn(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kRadioOn, Address, Bidir, Handle);
+void ICR8500RadioOn(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kRadioOn, address, bidir, handle);
 }
 
-void ICR8500RadioOff(const DriverContext& ctx, int Address, int Bidir, int Handle) {
-  setChecked(ctx, kRadioOff, Address, Bidir, Handle);
+void ICR8500RadioOff(const DriverContext& ctx, int address, int bidir, int handle) {
+  setChecked(ctx, kRadioOff, address, bidir, handle);
 }
 
-double IC821RadioReadFreq(const DriverContext& ctx, int Address, int Handle) {
-  auto reply = queryWithRetries(ctx, "\x03"sv, Address, Handle, kFrequency);
+double IC821RadioReadFreq(const DriverContext& ctx, int address, int handle) {
+  auto reply = queryWithRetries(ctx, "\x03"sv, address, handle, kFrequency);
   return reply ? ReplyNumber(*reply, 2) : 0;
 }
 
-std::array<std::int64_t, 2> IC821RadioReadBandLimits(const DriverContext& ctx, int Address,
-                                                     int Handle) {
-  auto reply = queryWithRetries(ctx, "\x02"sv, Address, Handle, kBandEdges);
+std::array<std::int64_t, 2> IC821RadioReadBandLimits(const DriverContext& ctx, int address,
+                                                     int handle) {
+  auto reply = queryWithRetries(ctx, "\x02"sv, address, handle, kBandEdges);
   if (!reply) {
     ShowCommsError(ctx, "Icom CI-V Read Band Limits");
     return {0, 999999999};
@@ -323,8 +323,8 @@ std::array<std::int64_t, 2> IC821RadioReadBandLimits(const DriverContext& ctx, i
           static_cast<std::int64_t>(ReplyNumber(*reply, 3))};
 }
 
-double IC706RadioReadRSSI(const DriverContext& ctx, int Address, int Handle) {
-  auto reply = queryWithRetries(ctx, "\x15\x02"sv, Address, Handle, kSignal);
+double IC706RadioReadRSSI(const DriverContext& ctx, int address, int handle) {
+  auto reply = queryWithRetries(ctx, "\x15\x02"sv, address, handle, kSignal);
   return reply ? ReplyNumber(*reply, 2) : 0;
 }
 

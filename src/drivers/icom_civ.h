@@ -1,4 +1,6 @@
 // Icom CI-V driver: IC-821, IC-970, IC-910, IC-275, IC-475, IC-746, IC-706, IC-R7000, IC-R8500.
+// Operations carry the name of the first model that had them (IC821..., IC706..., ICR8500...)
+// and serve every model whose rows use them: IC821RadioSetFreq tunes every CI-V radio.
 //
 // Every operation sends one CI-V frame, FE FE <address> E0 <command ...> FD, and reads the
 // radio's reply with IC821RadioReadFrame, which classifies it as a reply text ("01:" accepted,
@@ -38,40 +40,40 @@ std::string CivFrequencyBytes(double hz);
 std::string CivReplyText(std::string_view bytes);
 
 // Reads one reply on `Handle`: until an FD arrives or ReplyTimeout has elapsed.
-std::string IC821RadioReadFrame(const DriverContext& ctx, int Handle);
+std::string IC821RadioReadFrame(const DriverContext& ctx, int handle);
 
 // 1 when accepted (or Bidir 0), 0 after six failed attempts (message, timeout 5).
-int IC821RadioSetFreq(const DriverContext& ctx, double Freq, int Address, int Bidir, int Handle);
+int IC821RadioSetFreq(const DriverContext& ctx, double freq, int address, int bidir, int handle);
 
 // Mode by name ("USB", "fm-n", ...; any case). A mode the table lacks sends nothing.
-void IC821RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                       int Handle);
-void ICR7000RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                         int Handle);
-void ICR8500RadioSetMode(const DriverContext& ctx, std::string_view mode, int Address, int Bidir,
-                         int Handle);
+void IC821RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                       int handle);
+void ICR7000RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                         int handle);
+void ICR8500RadioSetMode(const DriverContext& ctx, std::string_view mode, int address, int bidir,
+                         int handle);
 
-void IC821RadioMS(const DriverContext& ctx, int Address, int Bidir, int Handle);    // 07 B0
-void IC821RadioMain(const DriverContext& ctx, int Address, int Bidir, int Handle);  // 07 D0
-void IC821RadioSub(const DriverContext& ctx, int Address, int Bidir, int Handle);   // 07 D1
-void IC821RadioVFO(const DriverContext& ctx, int Address, int Bidir, int Handle);   // 07
+void IC821RadioMS(const DriverContext& ctx, int address, int bidir, int handle);    // 07 B0
+void IC821RadioMain(const DriverContext& ctx, int address, int bidir, int handle);  // 07 D0
+void IC821RadioSub(const DriverContext& ctx, int address, int bidir, int handle);   // 07 D1
+void IC821RadioVFO(const DriverContext& ctx, int address, int bidir, int handle);   // 07
 // Status of the last reply read (1 accepted); 0 with Bidir 0.
-int IC706RadioSetVFOA(const DriverContext& ctx, int Address, int Bidir, int Handle);  // 07 00
-int IC706RadioSetVFOB(const DriverContext& ctx, int Address, int Bidir, int Handle);  // 07 01
-void IC821RadioMem(const DriverContext& ctx, int Address, int Bidir, int Handle);     // 08
-void IC821RadioCancelSplit(const DriverContext& ctx, int Address, int Bidir, int Handle);
+int IC706RadioSetVFOA(const DriverContext& ctx, int address, int bidir, int handle);  // 07 00
+int IC706RadioSetVFOB(const DriverContext& ctx, int address, int bidir, int handle);  // 07 01
+void IC821RadioMem(const DriverContext& ctx, int address, int bidir, int handle);     // 08
+void IC821RadioCancelSplit(const DriverContext& ctx, int address, int bidir, int handle);
 // Complains only when no usable frame came back; a rejection or an echo passes silently.
-void IC821RadioSetSplit(const DriverContext& ctx, int Address, int Bidir, int Handle);
-void IC821RadioCancelDuplex(const DriverContext& ctx, int Address, int Bidir, int Handle);
-void ICR8500RadioOn(const DriverContext& ctx, int Address, int Bidir, int Handle);
-void ICR8500RadioOff(const DriverContext& ctx, int Address, int Bidir, int Handle);
+void IC821RadioSetSplit(const DriverContext& ctx, int address, int bidir, int handle);
+void IC821RadioCancelDuplex(const DriverContext& ctx, int address, int bidir, int handle);
+void ICR8500RadioOn(const DriverContext& ctx, int address, int bidir, int handle);
+void ICR8500RadioOff(const DriverContext& ctx, int address, int bidir, int handle);
 
 // Frequency of the operating VFO in Hz; 0 after six attempts without a valid reply.
-double IC821RadioReadFreq(const DriverContext& ctx, int Address, int Handle);
+double IC821RadioReadFreq(const DriverContext& ctx, int address, int handle);
 // Lower and upper band edge in Hz; 0 and 999999999 (and a message) after six failed attempts.
-std::array<std::int64_t, 2> IC821RadioReadBandLimits(const DriverContext& ctx, int Address,
-                                                     int Handle);
+std::array<std::int64_t, 2> IC821RadioReadBandLimits(const DriverContext& ctx, int address,
+                                                     int handle);
 // Signal meter 0..255; 0 after six attempts without a valid reply.
-double IC706RadioReadRSSI(const DriverContext& ctx, int Address, int Handle);
+double IC706RadioReadRSSI(const DriverContext& ctx, int address, int handle);
 
 }  // namespace vexo::drivers

@@ -73,43 +73,43 @@ int PcrSignalValue(std::string_view reply) {
   return static_cast<int>(std::clamp<long long>(core::RoundHalfEven(value), -32768, 32767));
 }
 
-void ICPCRRadioSet(const DriverContext& ctx, double Freq, std::string_view mode, double FilterKHz,
-                   int Handle) {
-  ctx.readAll(Handle);
-  ctx.write(Handle, "K0");
-  ctx.write(Handle, frequencyDigits(Freq));
-  ctx.write(Handle, PcrModeDigits(mode));
-  ctx.write(Handle, PcrFilterDigits(FilterKHz) + "00");
-  ctx.write(Handle, kCrLf);
-  CommandDelayWait(ctx, Handle);
-  ctx.readAll(Handle);
+void ICPCRRadioSet(const DriverContext& ctx, double freq, std::string_view mode, double filterKHz,
+                   int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, "K0");
+  ctx.write(handle, frequencyDigits(freq));
+  ctx.write(handle, PcrModeDigits(mode));
+  ctx.write(handle, PcrFilterDigits(filterKHz) + "00");
+  ctx.write(handle, kCrLf);
+  CommandDelayWait(ctx, handle);
+  ctx.readAll(handle);
 }
 
-void ICPCRRadioOn(const DriverContext& ctx, int Handle) {
-  ctx.readAll(Handle);
-  ctx.write(Handle, "H101\r\n");
-  ctx.readAll(Handle);
-  ctx.write(Handle, "G300\r\n");
-  ctx.readAll(Handle);
-  ctx.write(Handle, "J4380\r\n");
-  CommandDelayWait(ctx, Handle);
-  ctx.readAll(Handle);
+void ICPCRRadioOn(const DriverContext& ctx, int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, "H101\r\n");
+  ctx.readAll(handle);
+  ctx.write(handle, "G300\r\n");
+  ctx.readAll(handle);
+  ctx.write(handle, "J4380\r\n");
+  CommandDelayWait(ctx, handle);
+  ctx.readAll(handle);
 }
 
-void ICPCRRadioOff(const DriverContext& ctx, int Handle) {
-  setCommand(ctx, "H100\r\n", Handle);
+void ICPCRRadioOff(const DriverContext& ctx, int handle) {
+  setCommand(ctx, "H100\r\n", handle);
 }
 
-void ICPCRRadioSetVol(const DriverContext& ctx, int Volume, int Handle) {
+void ICPCRRadioSetVol(const DriverContext& ctx, int volume, int handle) {
   char digits[3];
-  std::snprintf(digits, sizeof digits, "%02X", std::clamp(Volume, 0, 255));
-  setCommand(ctx, "J40" + std::string(digits) + "\r\n", Handle);
+  std::snprintf(digits, sizeof digits, "%02X", std::clamp(volume, 0, 255));
+  setCommand(ctx, "J40" + std::string(digits) + "\r\n", handle);
 }
 
-int ICPCRRadioReadRSSI(const DriverContext& ctx, int Handle) {
-  ctx.readAll(Handle);
-  ctx.write(Handle, "I1?\r\n");
-  return PcrSignalValue(WaitThenTake(ctx, Handle, ctx.commandDelay(Handle)));
+int ICPCRRadioReadRSSI(const DriverContext& ctx, int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, "I1?\r\n");
+  return PcrSignalValue(WaitThenTake(ctx, handle, ctx.commandDelay(handle)));
 }
 
 }  // namespace vexo::drivers

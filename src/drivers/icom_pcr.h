@@ -27,13 +27,13 @@ std::string PcrTuningCommand(double hz, std::string_view mode, double filterKHz)
 // two hexadecimal digits. 0 without "I1".
 int PcrSignalValue(std::string_view reply);
 
-void ICPCRRadioSet(const DriverContext& ctx, double Freq, std::string_view mode, double FilterKHz,
-                   int Handle);
+void ICPCRRadioSet(const DriverContext& ctx, double freq, std::string_view mode, double filterKHz,
+                   int handle);
 // "H101" (power on), "G300" (no unasked status reports), "J4380" (volume at half).
-void ICPCRRadioOn(const DriverContext& ctx, int Handle);
-void ICPCRRadioOff(const DriverContext& ctx, int Handle);  // "H100"
-void ICPCRRadioSetVol(const DriverContext& ctx, int Volume, int Handle);
+void ICPCRRadioOn(const DriverContext& ctx, int handle);
+void ICPCRRadioOff(const DriverContext& ctx, int handle);  // "H100"
+void ICPCRRadioSetVol(const DriverContext& ctx, int volume, int handle);
 // Signal strength 0..255; 0 when no valid reply came within CommandDelay.
-int ICPCRRadioReadRSSI(const DriverContext& ctx, int Handle);
+int ICPCRRadioReadRSSI(const DriverContext& ctx, int handle);
 
 }  // namespace vexo::drivers

@@ -103,105 +103,105 @@ std::string Ft817TxStatusText(std::string_view b) {
 
 // ---- FT-100 ------------------------------------------------------------------------------
 
-void FT100RadioSetVFOA(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 VFO A, sending:", Block(0, 0, 0, 0, 0x05), Handle);
+void FT100RadioSetVFOA(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 VFO A, sending:", Block(0, 0, 0, 0, 0x05), handle);
 }
-void FT100RadioSetVFOB(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 VFO B, sending:", Block(0, 0, 0, 1, 0x05), Handle);
+void FT100RadioSetVFOB(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 VFO B, sending:", Block(0, 0, 0, 1, 0x05), handle);
 }
-void FT100RadioSetCTCSSOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 CTCSS Off, sending:", Block(0, 0, 0, 0, 0x92), Handle);
+void FT100RadioSetCTCSSOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 CTCSS Off, sending:", Block(0, 0, 0, 0, 0x92), handle);
 }
-void FT100RadioSetSplitOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 Split Off, sending:", Block(0, 0, 0, 0, 0x01), Handle);
+void FT100RadioSetSplitOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 Split Off, sending:", Block(0, 0, 0, 0, 0x01), handle);
 }
-void FT100RadioSetSplitOn(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 Split On, sending:", Block(0, 0, 0, 1, 0x01), Handle);
+void FT100RadioSetSplitOn(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 Split On, sending:", Block(0, 0, 0, 1, 0x01), handle);
 }
-void FT100RadioSetRptOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-100 Rpt Off, sending:", Block(0, 0, 0, 0, 0x84), Handle);
+void FT100RadioSetRptOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-100 Rpt Off, sending:", Block(0, 0, 0, 0, 0x84), handle);
 }
 
-void FT100RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
+void FT100RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
   const ModeRow* row = findMode(mode);
   if (!row) return;
   yaesu::Send(ctx, "Setting FT-100 Mode to " + std::string(mode) + ", sending:",
-              Block(0, 0, 0, row->ft100, 0x0C), Handle);
+              Block(0, 0, 0, row->ft100, 0x0C), handle);
 }
 
-void FT100RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  const long long count = Freq > 0 ? core::RoundHalfEven(static_cast<double>(Freq) / 10) : 0;
+void FT100RadioSetFreq(const DriverContext& ctx, long long freq, int handle) {
+  const long long count = freq > 0 ? core::RoundHalfEven(static_cast<double>(freq) / 10) : 0;
   std::string block = yaesu::BcdLittleEndian(count);
   block.push_back('\x0A');
-  yaesu::Send(ctx, "Setting FT-100 freq., sending:", block, Handle);
+  yaesu::Send(ctx, "Setting FT-100 freq., sending:", block, handle);
 }
 
-double FT100RadioReadFreq(const DriverContext& ctx, int Handle) {
+double FT100RadioReadFreq(const DriverContext& ctx, int handle) {
   return frequencyOf(
-      query(ctx, "Reading FT-100 freq., sending:", 0x10, Handle, FT100RadioReadStatusFrame));
+      query(ctx, "Reading FT-100 freq., sending:", 0x10, handle, FT100RadioReadStatusFrame));
 }
 
-std::string FT100RadioReadStatusFrame(const DriverContext& ctx, int Handle) {
-  return readFrame(ctx, Handle, kFt100StatusLength,
+std::string FT100RadioReadStatusFrame(const DriverContext& ctx, int handle) {
+  return readFrame(ctx, handle, kFt100StatusLength,
                    "Reading FT-100 status frame, received:", Ft100StatusText);
 }
 
 // ---- FT-817 and FT-897 -------------------------------------------------------------------
 
-void FT817RadioSetCTCSSOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting Off FT-817 CTCSS, sending:", Block(0x8A, 0, 0, 0, 0x0A), Handle);
+void FT817RadioSetCTCSSOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting Off FT-817 CTCSS, sending:", Block(0x8A, 0, 0, 0, 0x0A), handle);
 }
-void FT817RadioToggleVFO(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Toggling FT-817 VFO, sending:", Block(0, 0, 0, 0, 0x81), Handle);
+void FT817RadioToggleVFO(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Toggling FT-817 VFO, sending:", Block(0, 0, 0, 0, 0x81), handle);
 }
 
-void FT817RadioWakeUp(const DriverContext& ctx, int Handle) {
+void FT817RadioWakeUp(const DriverContext& ctx, int handle) {
   constexpr std::string_view kDescription = "Waking-Up FT-817, sending:";
   const std::string wake = Block(0xFF, 0xFF, 0xFF, 0xFF, 0xFF);
   const std::string powerOn = Block(0, 0, 0, 0, 0x0F);
-  ctx.readAll(Handle);
+  ctx.readAll(handle);
   LogCommand(ctx, kDescription, wake);
-  ctx.write(Handle, wake);
+  ctx.write(handle, wake);
   LogCommand(ctx, kDescription, powerOn);
-  ctx.write(Handle, powerOn);
-  ctx.readAll(Handle);
-  CommandDelayWait(ctx, Handle);
+  ctx.write(handle, powerOn);
+  ctx.readAll(handle);
+  CommandDelayWait(ctx, handle);
 }
 
-void FT817RadioSetSplitOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-817 Split Off, sending:", Block(0, 0, 0, 0, 0x82), Handle);
+void FT817RadioSetSplitOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-817 Split Off, sending:", Block(0, 0, 0, 0, 0x82), handle);
 }
-void FT817RadioSetSplitOn(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-817 Split On, sending:", Block(0, 0, 0, 0, 0x02), Handle);
+void FT817RadioSetSplitOn(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-817 Split On, sending:", Block(0, 0, 0, 0, 0x02), handle);
 }
-void FT817RadioSetRptOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, "Setting FT-817 Rpt Off, sending:", Block(0x89, 0, 0, 0, 0x09), Handle);
+void FT817RadioSetRptOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, "Setting FT-817 Rpt Off, sending:", Block(0x89, 0, 0, 0, 0x09), handle);
 }
 
-void FT817RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
+void FT817RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
   const ModeRow* row = findMode(mode);
   if (!row) return;
   yaesu::Send(ctx, "Setting FT-817 Mode to " + std::string(mode) + ", sending:",
-              Block(row->ft817, 0, 0, 0, 0x07), Handle);
+              Block(row->ft817, 0, 0, 0, 0x07), handle);
 }
 
-void FT817RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  std::string block = yaesu::BcdBigEndian(Freq > 0 ? Freq / 10 : 0);
+void FT817RadioSetFreq(const DriverContext& ctx, long long freq, int handle) {
+  std::string block = yaesu::BcdBigEndian(freq > 0 ? freq / 10 : 0);
   block.push_back('\x01');
   yaesu::Send(
       ctx,
-      "Setting FT-817 freq. to" + core::NumberText(static_cast<double>(Freq)) + ", sending:", block,
-      Handle);
+      "Setting FT-817 freq. to" + core::NumberText(static_cast<double>(freq)) + ", sending:", block,
+      handle);
 }
 
-double FT817RadioReadFreq(const DriverContext& ctx, int Handle) {
+double FT817RadioReadFreq(const DriverContext& ctx, int handle) {
   return frequencyOf(
-      query(ctx, "Reading FT-817 freq., sending:", 0x03, Handle, FT817RadioReadStatusFrame));
+      query(ctx, "Reading FT-817 freq., sending:", 0x03, handle, FT817RadioReadStatusFrame));
 }
 
-std::string FT817RadioReadPTT(const DriverContext& ctx, int Handle) {
+std::string FT817RadioReadPTT(const DriverContext& ctx, int handle) {
   const std::string reply =
-      query(ctx, "Reading FT-817 PTT status, sending:", 0xF7, Handle, FT817RadioReadTXStatusFrame);
+      query(ctx, "Reading FT-817 PTT status, sending:", 0xF7, handle, FT817RadioReadTXStatusFrame);
   switch (ReplyStatus(reply)) {
     case kTxStatus:
       return core::PickWord(reply, 2).value_or("");
@@ -212,20 +212,20 @@ std::string FT817RadioReadPTT(const DriverContext& ctx, int Handle) {
   }
 }
 
-std::string FT817RadioReadStatusFrame(const DriverContext& ctx, int Handle) {
-  return readFrame(ctx, Handle, kFt817StatusLength,
+std::string FT817RadioReadStatusFrame(const DriverContext& ctx, int handle) {
+  return readFrame(ctx, handle, kFt817StatusLength,
                    "Reading FT-817 status frame, received:", Ft817StatusText);
 }
 
-std::string FT817RadioReadTXStatusFrame(const DriverContext& ctx, int Handle) {
-  return readFrame(ctx, Handle, kTxStatusLength,
+std::string FT817RadioReadTXStatusFrame(const DriverContext& ctx, int handle) {
+  return readFrame(ctx, handle, kTxStatusLength,
                    "Reading FT-817 TX status frame, received:", Ft817TxStatusText);
 }
 
-void FT897RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
+void FT897RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
   const ModeRow* row = findMode(mode);
   if (!row) return;
-  yaesu::Send(ctx, {}, Block(row->ft897, 0, 0, 0, 0x07), Handle);
+  yaesu::Send(ctx, {}, Block(row->ft897, 0, 0, 0, 0x07), handle);
 }
 
 }  // namespace vexo::drivers

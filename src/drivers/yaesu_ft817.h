@@ -29,36 +29,36 @@ std::string Ft100StatusText(std::string_view bytes);
 std::string Ft817StatusText(std::string_view bytes);
 std::string Ft817TxStatusText(std::string_view bytes);
 
-void FT100RadioSetVFOA(const DriverContext& ctx, int Handle);      // 00 00 00 00 05
-void FT100RadioSetVFOB(const DriverContext& ctx, int Handle);      // 00 00 00 01 05
-void FT100RadioSetCTCSSOff(const DriverContext& ctx, int Handle);  // 00 00 00 00 92
-void FT100RadioSetSplitOff(const DriverContext& ctx, int Handle);  // 00 00 00 00 01
-void FT100RadioSetSplitOn(const DriverContext& ctx, int Handle);   // 00 00 00 01 01
-void FT100RadioSetRptOff(const DriverContext& ctx, int Handle);    // 00 00 00 00 84
+void FT100RadioSetVFOA(const DriverContext& ctx, int handle);      // 00 00 00 00 05
+void FT100RadioSetVFOB(const DriverContext& ctx, int handle);      // 00 00 00 01 05
+void FT100RadioSetCTCSSOff(const DriverContext& ctx, int handle);  // 00 00 00 00 92
+void FT100RadioSetSplitOff(const DriverContext& ctx, int handle);  // 00 00 00 00 01
+void FT100RadioSetSplitOn(const DriverContext& ctx, int handle);   // 00 00 00 01 01
+void FT100RadioSetRptOff(const DriverContext& ctx, int handle);    // 00 00 00 00 84
 // Mode by name, any case; a name the table lacks ("am") sends and logs nothing.
-void FT100RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);  // 0C
-void FT100RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle);         // 0A
+void FT100RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);  // 0C
+void FT100RadioSetFreq(const DriverContext& ctx, long long freq, int handle);         // 0A
 // Frequency in Hz from the status frame; 0 when the reply is not a frequency.
-double FT100RadioReadFreq(const DriverContext& ctx, int Handle);  // 10
-std::string FT100RadioReadStatusFrame(const DriverContext& ctx, int Handle);
+double FT100RadioReadFreq(const DriverContext& ctx, int handle);  // 10
+std::string FT100RadioReadStatusFrame(const DriverContext& ctx, int handle);
 
-void FT817RadioSetCTCSSOff(const DriverContext& ctx, int Handle);  // 8A 00 00 00 0A
-void FT817RadioToggleVFO(const DriverContext& ctx, int Handle);    // 00 00 00 00 81
+void FT817RadioSetCTCSSOff(const DriverContext& ctx, int handle);  // 8A 00 00 00 0A
+void FT817RadioToggleVFO(const DriverContext& ctx, int handle);    // 00 00 00 00 81
 // FF FF FF FF FF, then at once 00 00 00 00 0F (power on).
-void FT817RadioWakeUp(const DriverContext& ctx, int Handle);
-void FT817RadioSetSplitOff(const DriverContext& ctx, int Handle);  // 00 00 00 00 82
-void FT817RadioSetSplitOn(const DriverContext& ctx, int Handle);   // 00 00 00 00 02
-void FT817RadioSetRptOff(const DriverContext& ctx, int Handle);    // 89 00 00 00 09
-void FT817RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);  // 07
-void FT817RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle);         // 01
+void FT817RadioWakeUp(const DriverContext& ctx, int handle);
+void FT817RadioSetSplitOff(const DriverContext& ctx, int handle);  // 00 00 00 00 82
+void FT817RadioSetSplitOn(const DriverContext& ctx, int handle);   // 00 00 00 00 02
+void FT817RadioSetRptOff(const DriverContext& ctx, int handle);    // 89 00 00 00 09
+void FT817RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);  // 07
+void FT817RadioSetFreq(const DriverContext& ctx, long long freq, int handle);         // 01
 // Frequency in Hz from the status frame; 0 when the reply is not a frequency.
-double FT817RadioReadFreq(const DriverContext& ctx, int Handle);  // 03
+double FT817RadioReadFreq(const DriverContext& ctx, int handle);  // 03
 // "ON" while transmitting, "OFF" (also when the radio has no status), "" without a reply.
-std::string FT817RadioReadPTT(const DriverContext& ctx, int Handle);  // F7
-std::string FT817RadioReadStatusFrame(const DriverContext& ctx, int Handle);
-std::string FT817RadioReadTXStatusFrame(const DriverContext& ctx, int Handle);
+std::string FT817RadioReadPTT(const DriverContext& ctx, int handle);  // F7
+std::string FT817RadioReadStatusFrame(const DriverContext& ctx, int handle);
+std::string FT817RadioReadTXStatusFrame(const DriverContext& ctx, int handle);
 
 // As FT817RadioSetMode with the FT-897's codes ("fm-n" is 88); writes no log line.
-void FT897RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);
+void FT897RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);
 
 }  // namespace vexo::drivers

@@ -68,59 +68,59 @@ std::string Ft847FrameText(std::string_view bytes) {
   return ReplyText(kFreqAndMode, hz);
 }
 
-void FT847RadioCATOn(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x00), Handle);
+void FT847RadioCATOn(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x00), handle);
 }
-void FT847RadioCATOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x80), Handle);
+void FT847RadioCATOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x80), handle);
 }
-void FT847RadioSatOn(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x4E), Handle);
+void FT847RadioSatOn(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x4E), handle);
 }
-void FT847RadioSatOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x8E), Handle);
+void FT847RadioSatOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x8E), handle);
 }
-void FT847RadioCTCSSRXOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0x8A, 0, 0, 0, 0x1A), Handle);
+void FT847RadioCTCSSRXOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0x8A, 0, 0, 0, 0x1A), handle);
 }
-void FT847RadioCTCSSTXOff(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0x8A, 0, 0, 0, 0x2A), Handle);
-}
-
-void FT847RadioSetRXMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  setMode(ctx, mode, 0x17, Handle);
-}
-void FT847RadioSetTXMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  setMode(ctx, mode, 0x27, Handle);
+void FT847RadioCTCSSTXOff(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0x8A, 0, 0, 0, 0x2A), handle);
 }
 
-void FT847RadioSetRXFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  setFreq(ctx, Freq, 0x11, Handle);
+void FT847RadioSetRXMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  setMode(ctx, mode, 0x17, handle);
 }
-void FT847RadioSetTXFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  setFreq(ctx, Freq, 0x21, Handle);
-}
-
-double FT847RadioReadRXFreq(const DriverContext& ctx, int Handle) {
-  return readFreq(ctx, 0x13, Handle);
-}
-double FT847RadioReadTXFreq(const DriverContext& ctx, int Handle) {
-  return readFreq(ctx, 0x23, Handle);
+void FT847RadioSetTXMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  setMode(ctx, mode, 0x27, handle);
 }
 
-std::string FT847RadioReadFrame(const DriverContext& ctx, int Handle) {
-  Frame f = ReadFixedFrame(ctx, Handle, kFrameLength, kFt847Buffer);
+void FT847RadioSetRXFreq(const DriverContext& ctx, long long freq, int handle) {
+  setFreq(ctx, freq, 0x11, handle);
+}
+void FT847RadioSetTXFreq(const DriverContext& ctx, long long freq, int handle) {
+  setFreq(ctx, freq, 0x21, handle);
+}
+
+double FT847RadioReadRXFreq(const DriverContext& ctx, int handle) {
+  return readFreq(ctx, 0x13, handle);
+}
+double FT847RadioReadTXFreq(const DriverContext& ctx, int handle) {
+  return readFreq(ctx, 0x23, handle);
+}
+
+std::string FT847RadioReadFrame(const DriverContext& ctx, int handle) {
+  Frame f = ReadFixedFrame(ctx, handle, kFrameLength, kFt847Buffer);
   return f.valid() ? Ft847FrameText(f.bytes) : "00:";
 }
 
-void FT736RadioSatOn(const DriverContext& ctx, int Handle) {
-  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x0E), Handle);
+void FT736RadioSatOn(const DriverContext& ctx, int handle) {
+  yaesu::Send(ctx, {}, Block(0, 0, 0, 0, 0x0E), handle);
 }
-void FT736RadioSetRXFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  setFreq(ctx, Freq, 0x1E, Handle);
+void FT736RadioSetRXFreq(const DriverContext& ctx, long long freq, int handle) {
+  setFreq(ctx, freq, 0x1E, handle);
 }
-void FT736RadioSetTXFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  setFreq(ctx, Freq, 0x2E, Handle);
+void FT736RadioSetTXFreq(const DriverContext& ctx, long long freq, int handle) {
+  setFreq(ctx, freq, 0x2E, handle);
 }
 
 }  // namespace vexo::drivers

@@ -24,25 +24,25 @@ namespace vexo::drivers {
 // The reply text of a five-byte frequency-and-mode frame ("00:" for any other length).
 std::string Ft847FrameText(std::string_view bytes);
 
-void FT847RadioCATOn(const DriverContext& ctx, int Handle);       // 00 00 00 00 00
-void FT847RadioCATOff(const DriverContext& ctx, int Handle);      // 00 00 00 00 80
-void FT847RadioSatOn(const DriverContext& ctx, int Handle);       // 00 00 00 00 4E
-void FT847RadioSatOff(const DriverContext& ctx, int Handle);      // 00 00 00 00 8E
-void FT847RadioCTCSSRXOff(const DriverContext& ctx, int Handle);  // 8A 00 00 00 1A
-void FT847RadioCTCSSTXOff(const DriverContext& ctx, int Handle);  // 8A 00 00 00 2A
+void FT847RadioCATOn(const DriverContext& ctx, int handle);       // 00 00 00 00 00
+void FT847RadioCATOff(const DriverContext& ctx, int handle);      // 00 00 00 00 80
+void FT847RadioSatOn(const DriverContext& ctx, int handle);       // 00 00 00 00 4E
+void FT847RadioSatOff(const DriverContext& ctx, int handle);      // 00 00 00 00 8E
+void FT847RadioCTCSSRXOff(const DriverContext& ctx, int handle);  // 8A 00 00 00 1A
+void FT847RadioCTCSSTXOff(const DriverContext& ctx, int handle);  // 8A 00 00 00 2A
 // Mode by name, any case; a name the table lacks ("am") sends nothing and does not wait.
-void FT847RadioSetRXMode(const DriverContext& ctx, std::string_view mode, int Handle);  // 17
-void FT847RadioSetTXMode(const DriverContext& ctx, std::string_view mode, int Handle);  // 27
-void FT847RadioSetRXFreq(const DriverContext& ctx, long long Freq, int Handle);         // 11
-void FT847RadioSetTXFreq(const DriverContext& ctx, long long Freq, int Handle);         // 21
+void FT847RadioSetRXMode(const DriverContext& ctx, std::string_view mode, int handle);  // 17
+void FT847RadioSetTXMode(const DriverContext& ctx, std::string_view mode, int handle);  // 27
+void FT847RadioSetRXFreq(const DriverContext& ctx, long long freq, int handle);         // 11
+void FT847RadioSetTXFreq(const DriverContext& ctx, long long freq, int handle);         // 21
 // Receive / transmit frequency in Hz; 0 when no valid frame came back.
-double FT847RadioReadRXFreq(const DriverContext& ctx, int Handle);  // 13
-double FT847RadioReadTXFreq(const DriverContext& ctx, int Handle);  // 23
+double FT847RadioReadRXFreq(const DriverContext& ctx, int handle);  // 13
+double FT847RadioReadTXFreq(const DriverContext& ctx, int handle);  // 23
 // Reads one five-byte frame on `Handle`.
-std::string FT847RadioReadFrame(const DriverContext& ctx, int Handle);
+std::string FT847RadioReadFrame(const DriverContext& ctx, int handle);
 
-void FT736RadioSatOn(const DriverContext& ctx, int Handle);                      // 0E
-void FT736RadioSetRXFreq(const DriverContext& ctx, long long Freq, int Handle);  // 1E
-void FT736RadioSetTXFreq(const DriverContext& ctx, long long Freq, int Handle);  // 2E
+void FT736RadioSatOn(const DriverContext& ctx, int handle);                      // 0E
+void FT736RadioSetRXFreq(const DriverContext& ctx, long long freq, int handle);  // 1E
+void FT736RadioSetTXFreq(const DriverContext& ctx, long long freq, int handle);  // 2E
 
 }  // namespace vexo::drivers

@@ -58,47 +58,47 @@ std::string Vr5000MeterText(std::string_view bytes) {
   return ReplyText(kSignal, std::to_string(core::RoundHalfEven(level * 8.226)));
 }
 
-void VR5000RadioCATOn(const DriverContext& ctx, int Handle) {
-  vr5000Send(ctx, Block(0, 0, 0, 0, 0x00), Handle);
+void VR5000RadioCATOn(const DriverContext& ctx, int handle) {
+  vr5000Send(ctx, Block(0, 0, 0, 0, 0x00), handle);
 }
-void VR5000RadioCATOff(const DriverContext& ctx, int Handle) {
-  vr5000Send(ctx, Block(0, 0, 0, 0, 0x80), Handle);
+void VR5000RadioCATOff(const DriverContext& ctx, int handle) {
+  vr5000Send(ctx, Block(0, 0, 0, 0, 0x80), handle);
 }
-void VR5000RadioSetMainFreq(const DriverContext& ctx, double Freq, int Handle) {
-  vr5000Freq(ctx, Freq, 0x01, Handle);
+void VR5000RadioSetMainFreq(const DriverContext& ctx, double freq, int handle) {
+  vr5000Freq(ctx, freq, 0x01, handle);
 }
-void VR5000RadioSetSubFreq(const DriverContext& ctx, double Freq, int Handle) {
-  vr5000Freq(ctx, Freq, 0x31, Handle);
+void VR5000RadioSetSubFreq(const DriverContext& ctx, double freq, int handle) {
+  vr5000Freq(ctx, freq, 0x31, handle);
 }
-void VR5000RadioSetMainMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  vr5000Send(ctx, Block(vr5000Mode(mode), 0x21, 0, 0, 0x07), Handle);
+void VR5000RadioSetMainMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  vr5000Send(ctx, Block(vr5000Mode(mode), 0x21, 0, 0, 0x07), handle);
 }
-void VR5000RadioSetSubMode(const DriverContext& ctx, std::string_view mode, int Handle) {
-  vr5000Send(ctx, Block(vr5000Mode(mode), 0x21, 0, 0, 0x37), Handle);
+void VR5000RadioSetSubMode(const DriverContext& ctx, std::string_view mode, int handle) {
+  vr5000Send(ctx, Block(vr5000Mode(mode), 0x21, 0, 0, 0x37), handle);
 }
 
-int VR5000RadioReadRSSI(const DriverContext& ctx, int Handle) {
-  ctx.readAll(Handle);
-  ctx.write(Handle, Block(0, 0, 0, 0, 0xE7));
-  const std::string reply = VR5000RadioReadFrame(ctx, Handle);
+int VR5000RadioReadRSSI(const DriverContext& ctx, int handle) {
+  ctx.readAll(handle);
+  ctx.write(handle, Block(0, 0, 0, 0, 0xE7));
+  const std::string reply = VR5000RadioReadFrame(ctx, handle);
   return ReplyStatus(reply) == kSignal ? static_cast<int>(ReplyNumber(reply, 2)) : 0;
 }
 
-std::string VR5000RadioReadFrame(const DriverContext& ctx, int Handle) {
-  Frame f = ReadFixedFrame(ctx, Handle, 1, kFt847Buffer);
+std::string VR5000RadioReadFrame(const DriverContext& ctx, int handle) {
+  Frame f = ReadFixedFrame(ctx, handle, 1, kFt847Buffer);
   return f.valid() ? Vr5000MeterText(f.bytes) : "00:";
 }
 
-void FRG9600RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle) {
-  const long long hz = Freq > 0 ? Freq % 1000000000LL : 0;  // nine digits
-  ctx.write(Handle, '\x0A' + yaesu::BcdBigEndian(hz / 10));
+void FRG9600RadioSetFreq(const DriverContext& ctx, long long freq, int handle) {
+  const long long hz = freq > 0 ? freq % 1000000000LL : 0;  // nine digits
+  ctx.write(handle, '\x0A' + yaesu::BcdBigEndian(hz / 10));
 }
 
-void FRG9600RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle) {
+void FRG9600RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle) {
   const std::string lower = yaesu::Lower(mode);
   for (const ModeCode& m : kFrg9600Modes) {
     if (m.mode == lower) {
-      ctx.write(Handle, Block(m.code, 0, 0, 0, 0));
+      ctx.write(handle, Block(m.code, 0, 0, 0, 0));
       return;
     }
   }

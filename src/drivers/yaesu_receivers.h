@@ -24,19 +24,19 @@ namespace vexo::drivers {
 // The reply text of a meter frame ("00:" unless exactly one byte).
 std::string Vr5000MeterText(std::string_view bytes);
 
-void VR5000RadioCATOn(const DriverContext& ctx, int Handle);                     // 00 00 00 00 00
-void VR5000RadioCATOff(const DriverContext& ctx, int Handle);                    // 00 00 00 00 80
-void VR5000RadioSetMainFreq(const DriverContext& ctx, double Freq, int Handle);  // 01
-void VR5000RadioSetSubFreq(const DriverContext& ctx, double Freq, int Handle);   // 31
-void VR5000RadioSetMainMode(const DriverContext& ctx, std::string_view mode, int Handle);  // 07
-void VR5000RadioSetSubMode(const DriverContext& ctx, std::string_view mode, int Handle);   // 37
+void VR5000RadioCATOn(const DriverContext& ctx, int handle);                     // 00 00 00 00 00
+void VR5000RadioCATOff(const DriverContext& ctx, int handle);                    // 00 00 00 00 80
+void VR5000RadioSetMainFreq(const DriverContext& ctx, double freq, int handle);  // 01
+void VR5000RadioSetSubFreq(const DriverContext& ctx, double freq, int handle);   // 31
+void VR5000RadioSetMainMode(const DriverContext& ctx, std::string_view mode, int handle);  // 07
+void VR5000RadioSetSubMode(const DriverContext& ctx, std::string_view mode, int handle);   // 37
 // Signal meter 0..255; 0 when no valid meter frame came back.
-int VR5000RadioReadRSSI(const DriverContext& ctx, int Handle);  // E7
-std::string VR5000RadioReadFrame(const DriverContext& ctx, int Handle);
+int VR5000RadioReadRSSI(const DriverContext& ctx, int handle);  // E7
+std::string VR5000RadioReadFrame(const DriverContext& ctx, int handle);
 
-void FRG9600RadioSetFreq(const DriverContext& ctx, long long Freq, int Handle);  // 0A first
+void FRG9600RadioSetFreq(const DriverContext& ctx, long long freq, int handle);  // 0A first
 // Mode by name, any case; empty or unknown names send nothing.
-void FRG9600RadioSetMode(const DriverContext& ctx, std::string_view mode, int Handle);
+void FRG9600RadioSetMode(const DriverContext& ctx, std::string_view mode, int handle);
 // The radio needs no switching on: sends nothing.
 void FRG9600RadioOn();
 
