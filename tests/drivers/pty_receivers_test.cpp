@@ -15,14 +15,8 @@
 
 #include "drivers/aor_receivers.h"
 #include "drivers/icom_pcr.h"
-#include "platform/posix/port_map.h"
-#include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
-#include "sim/memory_settings.h"
-#include "sim/null_devices.h"
-#include "sim/parallel_recorder.h"
-#include "sim/recording_desktop.h"
-#include "station/station.h"
+#include "support/pty_station.h"
 #include "support/sim_process.h"
 
 namespace vexo::drivers {
@@ -31,27 +25,9 @@ namespace {
 using vexo::testing::SimProcess;
 
 // A station on the real platform with port object 1 open on the simulator's terminal.
-class PtyReceiverTest : public ::testing::Test {
+class PtyReceiverTest : public vexo::testing::PtyStationTest {
  protected:
-  void start(const std::string& model) {
-    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{model});
-    ASSERT_EQ(0u, sim_->path().rfind("/dev/", 0)) << sim_->path();
-    settings_.write("Vexo_DDE_Client", "Ports", "COM1", sim_->path());
-    char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
-    station_ = std::make_unique<station::Station>(services, dir_);
-    ports::MSComm& c = *station_->ports.byHandle(1);
-    c.CommPort = 1;
-    c.Settings = "9600,N,8,1";
-    ASSERT_EQ(c.open(serial_), 0);
-    station_->ports.CommandDelay[1] = 0.1;
-    ctx_ = std::make_unique<DriverContext>(DriverContext::of(*station_));
-  }
-  void TearDown() override {
-    station_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  void start(const std::string& model) { PtyStationTest::start(model, 0.1, 0.0); }
   // Writes `text` and returns everything that comes back within `seconds`.
   std::string ask(const std::string& text, double seconds = 0.3) {
     ctx().readAll(1);
@@ -61,19 +37,6 @@ class PtyReceiverTest : public ::testing::Test {
     while (ctx().waitReadable(1, deadline)) got += ctx().readAll(1);
     return got;
   }
-  const DriverContext& ctx() { return *ctx_; }
-
-  posix::SystemClock clock_;
-  posix::PosixEventLoop loop_{clock_};
-  sim::MemorySettings settings_;
-  posix::PortMapSerialProvider serial_{settings_, clock_};
-  sim::ParallelRecorder parallel_;
-  sim::NoDde dde_;
-  sim::RecordingDesktop desktop_;
-  std::unique_ptr<SimProcess> sim_;
-  std::string dir_;
-  std::unique_ptr<station::Station> station_;
-  std::unique_ptr<DriverContext> ctx_;
 };
 
 TEST_F(PtyReceiverTest, Ar8000TunesAndLeavesRemoteControl) {

@@ -16,15 +16,9 @@
 #include "drivers/yaesu_ft817.h"
 #include "drivers/yaesu_ft847.h"
 #include "drivers/yaesu_receivers.h"
-#include "platform/posix/port_map.h"
-#include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "radio/radio_channels.h"
-#include "sim/memory_settings.h"
-#include "sim/null_devices.h"
-#include "sim/parallel_recorder.h"
-#include "sim/recording_desktop.h"
-#include "station/station.h"
+#include "support/pty_station.h"
 #include "support/sim_process.h"
 
 namespace vexo::drivers {
@@ -33,42 +27,9 @@ namespace {
 using vexo::testing::SimProcess;
 
 // A station on the real platform whose port object 1 is open on the simulator's terminal.
-class YaesuPtyTest : public ::testing::Test {
+class YaesuPtyTest : public vexo::testing::PtyStationTest {
  protected:
-  void start(const std::string& model) {
-    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{model});
-    ASSERT_EQ(0u, sim_->path().rfind("/dev/", 0)) << sim_->path();
-    settings_.write("Vexo_DDE_Client", "Ports", "COM1", sim_->path());
-    char tmpl[] = "/tmp/vexodde-pty-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
-    station_ = std::make_unique<station::Station>(services, dir_);
-    ports::MSComm& c = *station_->ports.byHandle(1);
-    c.CommPort = 1;
-    c.Settings = "9600,N,8,1";
-    ASSERT_EQ(0, c.open(serial_));
-    station_->ports.CommandDelay[1] = 0.02;
-    station_->ports.ReplyTimeout[1] = 0.2;
-    ctx_ = std::make_unique<DriverContext>(DriverContext::of(*station_));
-  }
-  void TearDown() override {
-    ctx_.reset();
-    station_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  const DriverContext& ctx() { return *ctx_; }
-
-  posix::SystemClock clock_;
-  posix::PosixEventLoop loop_{clock_};
-  sim::MemorySettings settings_;
-  posix::PortMapSerialProvider serial_{settings_, clock_};
-  sim::ParallelRecorder parallel_;
-  sim::NoDde dde_;
-  sim::RecordingDesktop desktop_;
-  std::unique_ptr<SimProcess> sim_;
-  std::string dir_;
-  std::unique_ptr<station::Station> station_;
-  std::unique_ptr<DriverContext> ctx_;
+  void start(const std::string& model) { PtyStationTest::start(model, 0.02, 0.2); }
 };
 
 TEST_F(YaesuPtyTest, Ft847SatelliteVfosSetAndReadBack) {
