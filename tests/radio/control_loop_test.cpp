@@ -130,7 +130,12 @@ struct SwitchCase {
   const char* what;
   bool uplinkMasterFirst;
   int key;
+  const char* name;  // the case's test name
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class MasterSwitch : public ControlLoop, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -156,11 +161,13 @@ TEST_P(MasterSwitch, SettlesThePendingFollow) {
   EXPECT_TRUE(tick().empty());  // settled: nothing more to send
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MasterSwitch,
-                         ::testing::Values(SwitchCase{"downlink, then Ctrl+U", false, 'U'},
-                                           SwitchCase{"downlink, then Space", false,
-                                                      radio::kKeySpace},
-                                           SwitchCase{"uplink, then Ctrl+W", true, 'W'}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MasterSwitch,
+    ::testing::Values(SwitchCase{"downlink, then Ctrl+U", false, 'U', "DownlinkThenCtrlU"},
+                      SwitchCase{"downlink, then Space", false, radio::kKeySpace,
+                                 "DownlinkThenSpace"},
+                      SwitchCase{"uplink, then Ctrl+W", true, 'W', "UplinkThenCtrlW"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlLoop, NewUplinkMasterIsHeardAfterASwitchWithAFollowPending) {
   mainHz() -= 1000;

@@ -15,6 +15,10 @@ struct QueryCase {
   const char* answer;
 };
 
+void PrintTo(const QueryCase& c, std::ostream* os) {
+  *os << c.model << " " << c.query;
+}
+
 class Gs232Queries : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(Gs232Queries, AnswerInTheModelsForm) {
@@ -42,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Models, Gs232Queries,
                                            QueryCase{"GS-232B", "C2", "AZ=123  EL=045"},
                                            QueryCase{"GS-232B", "C", "AZ=123"},
                                            QueryCase{"GS-232B", "B", "EL=045"},
-                                           QueryCase{"GS-232B", "X", "?>"}));
+                                           QueryCase{"GS-232B", "X", "?>"}),
+                         [](const auto& info) {
+                           std::string name = info.param.model;
+                           name.erase(name.find('-'), 1);
+                           return name + "_" + info.param.query;
+                         });
 
 }  // namespace
 }  // namespace vexo::sim
