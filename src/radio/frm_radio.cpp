@@ -249,8 +249,9 @@ void RadioIndex_Change(RadioContext& st) {
 void RadioSave_Click(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   core::SettingsStore::Batch oneWrite(st.store);
-  if (w.RadioModel.text() == "PCR-1000") w.RadioBaud.setText("9600");
-  if (w.RadioModel.text() == "FRG-9600") w.RadioBaud.setText("4800");
+  // A model that works at one baud rate only is saved with it.
+  if (const WindowRules* r = WindowRulesFor(w.RadioModel.text()); r && r->baud)
+    w.RadioBaud.setText(r->baud);
   if (!w.RadioIndex.text().empty()) {
     const std::string section = "Rig" + w.RadioIndex.text();
     auto state = [](const core::Control& c) { return std::to_string(c.value()); };

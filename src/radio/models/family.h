@@ -79,6 +79,38 @@ struct Handle {  // the channel's port object
 };
 }  // namespace arg
 
+// Step builders for the families' rows: the step kinds without options of their own.
+namespace steps {
+inline Step cmd(Op op, When when = When::Always) {
+  return {StepKind::Command, op, when};
+}
+// A frequency set whose result is not checked (a radio that acknowledges nothing).
+inline Step setFreqAny(Op op, When when = When::Always) {
+  return {StepKind::SetFreqAny, op, when};
+}
+inline Step read(Op op, When when = When::Always) {
+  return {StepKind::Read, op, when};
+}
+inline Step mode(Op op) {
+  return {StepKind::Mode, op};
+}
+inline Step rssi(Op op) {
+  return {StepKind::Rssi, op};
+}
+inline Step startA(Op readOp) {
+  return {StepKind::StartA, readOp};
+}
+inline Step startB() {
+  return {StepKind::StartB};
+}
+inline Step startC() {
+  return {StepKind::StartC};
+}
+inline Step offset() {
+  return {StepKind::Offset};
+}
+}  // namespace steps
+
 // The generic adapter of a driver operation for the model tables: calls `operation` with the
 // driver context and the arguments named by `Args` (from arg:: or a family's own), and gives
 // back its result as the table's number (0 for an operation that returns nothing). A family

@@ -10,6 +10,8 @@ namespace vexo::radio {
 namespace {
 
 using namespace arg;
+using steps::cmd;
+using steps::read;
 
 // The table operations of the CI-V driver.
 constexpr Op IC821RadioSetFreq = Call<drivers::IC821RadioSetFreq, Hz, Address, Bidir, Handle>;
@@ -63,14 +65,9 @@ bool IcomStart(RadioContext& st, Direction& d, const Step& step, Purpose) {
   return true;
 }
 
-Step cmd(Op op, When when = When::Always) {
-  return {StepKind::Command, op, when};
-}
+// Icom radios acknowledge a frequency: an update fails on a refused set.
 Step setFreq(Op op) {
   return {StepKind::SetFreq, op};
-}
-Step read(Op op) {
-  return {StepKind::Read, op};
 }
 Step icomStart(Op modeOp, bool bandSwitch) {
   return {StepKind::Custom, modeOp, When::Always, bandSwitch ? 1 : 0, nullptr, nullptr, IcomStart};

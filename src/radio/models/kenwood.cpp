@@ -38,6 +38,7 @@ bool Ts2000VfoBRule(RadioContext& st, Direction& d, const Step& step, Purpose) {
 namespace {
 
 using namespace arg;
+using namespace steps;
 
 // ---- TS-711 / TS-811 argument selectors --------------------------------------------------
 
@@ -114,35 +115,6 @@ bool Ts711TuneUplink(RadioContext& st, Direction& d, const Step&, Purpose) {
 
 // ---- steps -------------------------------------------------------------------------------
 
-Step cmd(Op op, When when = When::Always) {
-  return {StepKind::Command, op, when};
-}
-// Nothing of this family acknowledges a frequency: the result is never checked.
-Step setFreq(Op op, When when = When::Always) {
-  return {StepKind::SetFreqAny, op, when};
-}
-Step read(Op op, When when = When::Always) {
-  return {StepKind::Read, op, when};
-}
-Step mode(Op op) {
-  return {StepKind::Mode, op};
-}
-Step rssi(Op op) {
-  return {StepKind::Rssi, op};
-}
-Step startA(Op readOp) {
-  return {StepKind::StartA, readOp};
-}
-Step startB() {
-  return {StepKind::StartB};
-}
-Step startC() {
-  return {StepKind::StartC};
-}
-Step offset() {
-  return {StepKind::Offset};
-}
-
 // ---- rows --------------------------------------------------------------------------------
 
 // The downlink works on the sub band, the uplink on the main band; each command selects its
@@ -152,12 +124,12 @@ ModelRow ts790() {
   r.models = {"TS-790"};
   r.activationRssi = Rssi::Enable;
   r.activateDownlink = {cmd(TS790RadioSetSub), startA(TS790RadioReadVFOA), offset(),
-                        setFreq(TS790RadioSetVFOA), mode(TS790RadioSetMode)};
+                        setFreqAny(TS790RadioSetVFOA), mode(TS790RadioSetMode)};
   r.activateUplink = {cmd(TS790RadioSetMain), startA(TS790RadioReadVFOA), offset(),
-                      setFreq(TS790RadioSetVFOA), mode(TS790RadioSetMode)};
-  r.updateDownlink = {cmd(TS790RadioSetSub), setFreq(TS790RadioSetVFOA),
+                      setFreqAny(TS790RadioSetVFOA), mode(TS790RadioSetMode)};
+  r.updateDownlink = {cmd(TS790RadioSetSub), setFreqAny(TS790RadioSetVFOA),
                       rssi(TS790RadioReadSubRSSI)};
-  r.updateUplink = {cmd(TS790RadioSetMain), setFreq(TS790RadioSetVFOA)};
+  r.updateUplink = {cmd(TS790RadioSetMain), setFreqAny(TS790RadioSetVFOA)};
   r.readDownlink = {cmd(TS790RadioSetSub), read(TS790RadioReadVFOA)};
   r.readUplink = {cmd(TS790RadioSetMain), read(TS790RadioReadVFOA)};
   return r;
@@ -179,13 +151,13 @@ ModelRow ts2000() {
                         {StepKind::Custom, TS790RadioReadVFOB, When::Always, 0, TS790RadioReadVFOA,
                          TS790RadioSetVFOB, Ts2000VfoBRule},
                         offset(),
-                        setFreq(TS790RadioSetVFOA),
+                        setFreqAny(TS790RadioSetVFOA),
                         mode(TS790RadioSetMode)};
-  r.activateUplink = {cmd(TS2000RadioCancelSplit), cmd(TS2000RadioSetSub),
-                      startA(TS790RadioReadVFOB),  offset(),
-                      setFreq(TS790RadioSetVFOB),  mode(TS790RadioSetMode)};
-  r.updateDownlink = {setFreq(TS790RadioSetVFOA), rssi(TS2000RadioReadSubRSSI)};
-  r.updateUplink = {setFreq(TS790RadioSetVFOB)};
+  r.activateUplink = {cmd(TS2000RadioCancelSplit),   cmd(TS2000RadioSetSub),
+                      startA(TS790RadioReadVFOB),    offset(),
+                      setFreqAny(TS790RadioSetVFOB), mode(TS790RadioSetMode)};
+  r.updateDownlink = {setFreqAny(TS790RadioSetVFOA), rssi(TS2000RadioReadSubRSSI)};
+  r.updateUplink = {setFreqAny(TS790RadioSetVFOB)};
   r.readDownlink = {read(TS790RadioReadVFOA)};
   r.readUplink = {read(TS790RadioReadVFOB)};
   return r;
@@ -197,16 +169,16 @@ ModelRow ts711(std::vector<std::string> models) {
   ModelRow r;
   r.models = std::move(models);
   r.activateDownlink = {cmd(TS711RadioSetStart), startB(), offset(), mode(TS711RadioSetModeDown),
-                        setFreq(TS711RadioSetVFOA)};
+                        setFreqAny(TS711RadioSetVFOA)};
   r.activateUplink = {
       cmd(TS711RadioSetStart),
       startB(),
       offset(),
       mode(TS711RadioSetModeUp),
       {StepKind::Custom, nullptr, When::Always, 0, nullptr, nullptr, Ts711TuneUplink}};
-  r.updateDownlink = {setFreq(TS711RadioSetVFOA)};
-  r.updateUplink = {setFreq(TS711RadioSetVFOB, When::SameRadio),
-                    setFreq(TS711RadioSetVFOA, When::NotSameRadio)};
+  r.updateDownlink = {setFreqAny(TS711RadioSetVFOA)};
+  r.updateUplink = {setFreqAny(TS711RadioSetVFOB, When::SameRadio),
+                    setFreqAny(TS711RadioSetVFOA, When::NotSameRadio)};
   r.readDownlink = {read(TS790RadioReadVFOA)};
   r.readUplink = {read(TS790RadioReadVFOB, When::SameRadio),
                   read(TS790RadioReadVFOA, When::NotSameRadio)};
@@ -238,9 +210,9 @@ ModelRow tmd700(std::vector<std::string> models) {
                       cmd(TMD700RadioCancelSplit),
                       cmd(TMD700RadioSetB, When::BoxAtLeast300),
                       cmd(TMD700RadioSetA, When::BoxBelow300),
-                      setFreq(TMD700RadioSetFreq)};
+                      setFreqAny(TMD700RadioSetFreq)};
   const Sequence update = {cmd(TMD700RadioSetB, When::DdeAtLeast300),
-                           cmd(TMD700RadioSetA, When::DdeBelow300), setFreq(TMD700RadioSetFreq)};
+                           cmd(TMD700RadioSetA, When::DdeBelow300), setFreqAny(TMD700RadioSetFreq)};
   r.updateDownlink = update;
   r.updateUplink = update;
   return r;

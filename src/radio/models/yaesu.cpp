@@ -12,6 +12,8 @@ namespace vexo::radio {
 
 namespace {
 
+using namespace steps;
+
 // ---- adapters ----------------------------------------------------------------------------
 
 drivers::DriverContext ctx(OpCall& c) {
@@ -33,7 +35,7 @@ double command(OpCall& c) {
   return 0;
 }
 template <SetMode op>
-double mode(OpCall& c) {
+double modeCall(OpCall& c) {
   op(ctx(c), c.mode, c.ch.Handle);
   return 0;
 }
@@ -78,8 +80,8 @@ constexpr Op FT847RadioSatOff = command<drivers::FT847RadioSatOff>;
 constexpr Op FT736RadioSatOn = command<drivers::FT736RadioSatOn>;
 constexpr Op FT847RadioCTCSSRXOff = command<drivers::FT847RadioCTCSSRXOff>;
 constexpr Op FT847RadioCTCSSTXOff = command<drivers::FT847RadioCTCSSTXOff>;
-constexpr Op FT847RadioSetRXMode = mode<drivers::FT847RadioSetRXMode>;
-constexpr Op FT847RadioSetTXMode = mode<drivers::FT847RadioSetTXMode>;
+constexpr Op FT847RadioSetRXMode = modeCall<drivers::FT847RadioSetRXMode>;
+constexpr Op FT847RadioSetTXMode = modeCall<drivers::FT847RadioSetTXMode>;
 constexpr Op FT847RadioSetRXFreq = freq<drivers::FT847RadioSetRXFreq>;
 constexpr Op FT847RadioSetTXFreq = freq<drivers::FT847RadioSetTXFreq>;
 constexpr Op FT736RadioSetRXFreq = freq<drivers::FT736RadioSetRXFreq>;
@@ -88,46 +90,22 @@ constexpr Op FT100RadioSetVFOA = command<drivers::FT100RadioSetVFOA>;
 constexpr Op FT100RadioSetVFOB = command<drivers::FT100RadioSetVFOB>;
 constexpr Op FT100RadioSetSplitOff = command<drivers::FT100RadioSetSplitOff>;
 constexpr Op FT100RadioSetSplitOn = command<drivers::FT100RadioSetSplitOn>;
-constexpr Op FT100RadioSetMode = mode<drivers::FT100RadioSetMode>;
+constexpr Op FT100RadioSetMode = modeCall<drivers::FT100RadioSetMode>;
 constexpr Op FT100RadioSetFreq = freq<drivers::FT100RadioSetFreq>;
 constexpr Op FT817RadioToggleVFO = command<drivers::FT817RadioToggleVFO>;
 constexpr Op FT817RadioWakeUp = command<drivers::FT817RadioWakeUp>;
 constexpr Op FT817RadioSetSplitOff = command<drivers::FT817RadioSetSplitOff>;
 constexpr Op FT817RadioSetSplitOn = command<drivers::FT817RadioSetSplitOn>;
-constexpr Op FT817RadioSetMode = mode<drivers::FT817RadioSetMode>;
+constexpr Op FT817RadioSetMode = modeCall<drivers::FT817RadioSetMode>;
 constexpr Op FT817RadioSetFreq = freq<drivers::FT817RadioSetFreq>;
-constexpr Op FT897RadioSetMode = mode<drivers::FT897RadioSetMode>;
+constexpr Op FT897RadioSetMode = modeCall<drivers::FT897RadioSetMode>;
 constexpr Op VR5000RadioCATOn = command<drivers::VR5000RadioCATOn>;
-constexpr Op VR5000RadioSetMainMode = mode<drivers::VR5000RadioSetMainMode>;
+constexpr Op VR5000RadioSetMainMode = modeCall<drivers::VR5000RadioSetMainMode>;
 constexpr Op FRG9600RadioSetFreq = freq<drivers::FRG9600RadioSetFreq>;
-constexpr Op FRG9600RadioSetMode = mode<drivers::FRG9600RadioSetMode>;
+constexpr Op FRG9600RadioSetMode = modeCall<drivers::FRG9600RadioSetMode>;
 
 // ---- steps -------------------------------------------------------------------------------
 
-Step cmd(Op op, When when = When::Always) {
-  return {StepKind::Command, op, when};
-}
-Step setFreq(Op op) {
-  return {StepKind::SetFreqAny, op};  // nothing is acknowledged: no result to check
-}
-Step read(Op op) {
-  return {StepKind::Read, op};
-}
-Step mode(Op op) {
-  return {StepKind::Mode, op};
-}
-Step startA(Op readOp) {
-  return {StepKind::StartA, readOp};
-}
-Step startB() {
-  return {StepKind::StartB};
-}
-Step startC() {
-  return {StepKind::StartC};
-}
-Step offset() {
-  return {StepKind::Offset};
-}
 // Satellite mode, when "Sat ON for FT-847" asks for it: switched on with the radio's own
 // command at activation (the receive and transmit VFOs are the satellite VFOs), and off again
 // when the radio is parked.
@@ -158,19 +136,19 @@ ModelRow ft847() {
                         cmd(FT847RadioCTCSSRXOff),
                         startA(FT847RadioReadRXFreq),
                         offset(),
-                        setFreq(FT847RadioSetRXFreq),
+                        setFreqAny(FT847RadioSetRXFreq),
                         mode(FT847RadioSetRXMode)};
   r.activateUplink = {cmd(FT847RadioCATOn),
                       satOn(FT847RadioSatOn),
                       cmd(FT847RadioCTCSSTXOff),
                       startA(FT847RadioReadTXFreq),
                       offset(),
-                      setFreq(FT847RadioSetTXFreq),
+                      setFreqAny(FT847RadioSetTXFreq),
                       mode(FT847RadioSetTXMode)};
   r.parkDownlink = {satOff(), cmd(FT847RadioCATOff)};
   r.parkUplink = r.parkDownlink;
-  r.updateDownlink = {setFreq(FT847RadioSetRXFreq)};
-  r.updateUplink = {setFreq(FT847RadioSetTXFreq)};
+  r.updateDownlink = {setFreqAny(FT847RadioSetRXFreq)};
+  r.updateUplink = {setFreqAny(FT847RadioSetTXFreq)};
   r.readDownlink = {read(FT847RadioReadRXFreq)};
   r.readUplink = {read(FT847RadioReadTXFreq)};
   return r;
@@ -182,14 +160,22 @@ ModelRow ft736() {
   ModelRow r;
   r.models = {"FT-736"};
   r.activationRssi = Rssi::Disable;
-  r.activateDownlink = {cmd(FT847RadioCATOn),         satOn(FT736RadioSatOn),   startB(), offset(),
-                        setFreq(FT736RadioSetRXFreq), mode(FT847RadioSetRXMode)};
-  r.activateUplink = {cmd(FT847RadioCATOn),         satOn(FT736RadioSatOn),   startC(), offset(),
-                      setFreq(FT736RadioSetTXFreq), mode(FT847RadioSetTXMode)};
+  r.activateDownlink = {cmd(FT847RadioCATOn),
+                        satOn(FT736RadioSatOn),
+                        startB(),
+                        offset(),
+                        setFreqAny(FT736RadioSetRXFreq),
+                        mode(FT847RadioSetRXMode)};
+  r.activateUplink = {cmd(FT847RadioCATOn),
+                      satOn(FT736RadioSatOn),
+                      startC(),
+                      offset(),
+                      setFreqAny(FT736RadioSetTXFreq),
+                      mode(FT847RadioSetTXMode)};
   r.parkDownlink = {cmd(FT847RadioCATOff)};
   r.parkUplink = {satOff(), cmd(FT847RadioCATOff)};
-  r.updateDownlink = {setFreq(FT736RadioSetRXFreq)};
-  r.updateUplink = {setFreq(FT736RadioSetTXFreq)};
+  r.updateDownlink = {setFreqAny(FT736RadioSetRXFreq)};
+  r.updateUplink = {setFreqAny(FT736RadioSetTXFreq)};
   return r;
 }
 
@@ -209,13 +195,13 @@ ModelRow ft100() {
                     cmd(FT100RadioSetSplitOff, When::NoSplit),
                     startA(FT100RadioReadFreq),
                     offset(),
-                    setFreq(FT100RadioSetFreq),
+                    setFreqAny(FT100RadioSetFreq),
                     mode(FT100RadioSetMode)};
   };
   r.activateDownlink = activate(FT100RadioSetVFOA);
   r.activateUplink = activate(FT100RadioSetVFOB);
-  r.updateDownlink = bracket(FT100RadioSetVFOA, setFreq(FT100RadioSetFreq), FT100RadioSetVFOB);
-  r.updateUplink = bracket(FT100RadioSetVFOB, setFreq(FT100RadioSetFreq), FT100RadioSetVFOA);
+  r.updateDownlink = bracket(FT100RadioSetVFOA, setFreqAny(FT100RadioSetFreq), FT100RadioSetVFOB);
+  r.updateUplink = bracket(FT100RadioSetVFOB, setFreqAny(FT100RadioSetFreq), FT100RadioSetVFOA);
   r.readDownlink = bracket(FT100RadioSetVFOA, read(FT100RadioReadFreq), FT100RadioSetVFOB);
   r.readUplink = bracket(FT100RadioSetVFOB, read(FT100RadioReadFreq), FT100RadioSetVFOA);
   return r;
@@ -231,7 +217,7 @@ ModelRow ft817Family(const std::string& model, bool wakeUp, Op modeOp) {
   if (wakeUp) start.push_back(cmd(FT817RadioWakeUp));
   start.push_back(cmd(FT817RadioSetSplitOn, When::Split));
   start.push_back(cmd(FT817RadioSetSplitOff, When::NoSplit));
-  const Sequence tune = {startA(FT817RadioReadFreq), offset(), setFreq(FT817RadioSetFreq),
+  const Sequence tune = {startA(FT817RadioReadFreq), offset(), setFreqAny(FT817RadioSetFreq),
                          mode(modeOp)};
   r.activateDownlink = start;
   r.activateDownlink.insert(r.activateDownlink.end(), tune.begin(), tune.end());
@@ -241,9 +227,9 @@ ModelRow ft817Family(const std::string& model, bool wakeUp, Op modeOp) {
   r.activateUplink.push_back(cmd(FT817RadioToggleVFO, When::Split));
   r.parkDownlink = {cmd(FT817RadioSetSplitOff)};
   r.parkUplink = r.parkDownlink;
-  r.updateDownlink = {pttGuard(), setFreq(FT817RadioSetFreq)};
-  r.updateUplink = {pttGuard(), cmd(FT817RadioToggleVFO, When::Split), setFreq(FT817RadioSetFreq),
-                    cmd(FT817RadioToggleVFO, When::Split)};
+  r.updateDownlink = {pttGuard(), setFreqAny(FT817RadioSetFreq)};
+  r.updateUplink = {pttGuard(), cmd(FT817RadioToggleVFO, When::Split),
+                    setFreqAny(FT817RadioSetFreq), cmd(FT817RadioToggleVFO, When::Split)};
   r.readDownlink = {read(FT817RadioReadFreq)};
   r.readUplink = {pttGuard(), cmd(FT817RadioToggleVFO, When::Split), read(FT817RadioReadFreq),
                   cmd(FT817RadioToggleVFO, When::Split)};
@@ -255,9 +241,9 @@ ModelRow vr5000() {
   ModelRow r;
   r.models = {"VR-5000"};
   r.activationRssi = Rssi::Enable;
-  r.activateDownlink = {cmd(VR5000RadioCATOn), startB(), offset(), setFreq(VR5000RadioSetMainFreq),
-                        mode(VR5000RadioSetMainMode)};
-  r.updateDownlink = {setFreq(VR5000RadioSetMainFreq), {StepKind::Rssi, VR5000RadioReadRSSI}};
+  r.activateDownlink = {cmd(VR5000RadioCATOn), startB(), offset(),
+                        setFreqAny(VR5000RadioSetMainFreq), mode(VR5000RadioSetMainMode)};
+  r.updateDownlink = {setFreqAny(VR5000RadioSetMainFreq), {StepKind::Rssi, VR5000RadioReadRSSI}};
   return r;
 }
 
@@ -265,7 +251,7 @@ ModelRow frg9600() {
   ModelRow r;
   r.models = {"FRG-9600"};
   r.activateDownlink = {cmd(FRG9600RadioOn), startB(), offset(), mode(FRG9600RadioSetMode)};
-  r.updateDownlink = {setFreq(FRG9600RadioSetFreq)};
+  r.updateDownlink = {setFreqAny(FRG9600RadioSetFreq)};
   return r;
 }
 
