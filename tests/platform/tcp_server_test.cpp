@@ -7,7 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +152,54 @@ TEST(PosixTcpServer, HangUpsAndTheClientCap) {
   EXPECT_EQ(::recv(fds[1], &c, 1, 0), 0);
   EXPECT_EQ(listener->clientCount(), posix::PosixTcpServer::kMaxClients - 2);
   for (std::size_t n = 1; n < fds.size(); ++n) ::close(fds[n]);
+}
+
+// With the descriptor limit reached, accept fails with EMFILE while the listener stays readable:
+// the server must rest instead of waking the engine over and over.
+TEST(PosixTcpServer, AcceptFailureRestsInsteadOfSpinning) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    posix::SystemClock clock;
+    posix::PosixEventLoop loop(clock);
+    posix::PosixTcpServer tcp(&loop);
+    TcpError error = TcpError::kFailed;
+    auto listener = tcp.listen("127.0.0.1", 0, platform::TcpHandlers{}, error);
+    if (!listener) _exit(2);
+    int port = listener->port();
+    rlimit lim{64, 64};
+    setrlimit(RLIMIT_NOFILE, &lim);
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }  // every descriptor taken
+    if (write(ready[1], &port, sizeof port) != sizeof port) _exit(3);
+    loop.run();
+    _exit(0);
+  }
+  close(ready[1]);
+  int port = 0;
+  ASSERT_EQ(read(ready[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  close(ready[0]);
+  std::vector<int> peers;
+  for (int i = 0; i < 4; ++i) peers.push_back(connectTo(port));  // queued, never accepted
+  auto cpuTicks = [child] {
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string f;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(f);  // utime + stime
+    return ticks;
+  };
+  long before = cpuTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long used = cpuTicks() - before;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  for (int fd : peers) ::close(fd);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -30,6 +32,11 @@ struct ListenerState {
   std::shared_ptr<platform::TcpHandlers> handlers;
   std::map<TcpClientId, std::uint64_t> clients;  // client id -> entry key
   TcpClientId nextClient = 1;
+  // After accept failed for lack of resources (EMFILE and the like) the listener, still
+  // readable, rests out of the epoll set until this time, then is armed again.
+  std::chrono::steady_clock::time_point restUntil{};
+  std::chrono::milliseconds rest{0};  // the current rest, doubled on each failure up to 1 s
+  bool resting = false;
 };
 
 // One socket in the epoll set: a listener, or a client of a listener.
@@ -62,6 +69,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::condition_variable cv;
   bool pumped = false;
   bool stopping = false;
+  std::chrono::steady_clock::time_point wakeAt{};  // the earliest end of a listener's rest
 
   std::uint64_t add(int fd, std::shared_ptr<ListenerState> owner, TcpClientId client) {
     std::uint64_t key = nextKey++;
@@ -94,10 +102,44 @@ struct Core : std::enable_shared_from_this<Core> {
     l.fd = -1;
   }
 
+  void arm(const ListenerState& l, std::uint32_t events) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = l.key;
+    ::epoll_ctl(epfd, EPOLL_CTL_MOD, l.fd, &ev);
+  }
+
+  // Takes a listener out of the epoll set for a rest, so a readable listener whose accept fails
+  // does not wake the engine over and over.
+  void rest(ListenerState& l) {
+    using namespace std::chrono;
+    l.rest = std::clamp(l.rest * 2, milliseconds(50), milliseconds(1000));
+    l.restUntil = steady_clock::now() + l.rest;
+    l.resting = true;
+    arm(l, 0);
+    std::lock_guard lock(mutex);
+    if (wakeAt == steady_clock::time_point{} || l.restUntil < wakeAt) wakeAt = l.restUntil;
+  }
+
+  // Arms again the listeners whose rest is over.
+  void endRests() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [key, e] : entries) {
+      ListenerState& l = *e.owner;
+      if (e.client != 0 || !l.resting || l.restUntil > now) continue;
+      l.resting = false;
+      arm(l, EPOLLIN);
+    }
+  }
+
   void acceptOn(const std::shared_ptr<ListenerState>& l) {
     for (;;) {
       int fd = ::accept4(l->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // EAGAIN: all taken; anything else: try again on the next event
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) rest(*l);
+        return;  // EAGAIN: all taken; anything else: try again on the next event
+      }
+      l->rest = std::chrono::milliseconds(0);
       if (l->clients.size() >= PosixTcpServer::kMaxClients) {
         ::close(fd);
         continue;
@@ -140,6 +182,7 @@ struct Core : std::enable_shared_from_this<Core> {
   int pump(double timeoutSeconds) {
     epoll_event events[32];
     int ms = timeoutSeconds <= 0 ? 0 : static_cast<int>(std::ceil(timeoutSeconds * 1000));
+    endRests();
     int n = ::epoll_wait(epfd, events, 32, ms);
     for (int i = 0; i < n; ++i) {
       auto it = entries.find(events[i].data.u64);
@@ -157,7 +200,17 @@ struct Core : std::enable_shared_from_this<Core> {
   void watch() {
     pollfd fds[2] = {{epfd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
-      if (::poll(fds, 2, -1) < 0) {
+      int timeoutMs = -1;  // sleep until a socket is ready, or a listener's rest ends
+      {
+        std::lock_guard lock(mutex);
+        if (wakeAt != std::chrono::steady_clock::time_point{}) {
+          auto left = std::chrono::ceil<std::chrono::milliseconds>(
+              wakeAt - std::chrono::steady_clock::now());
+          timeoutMs = static_cast<int>(std::max<long long>(0, left.count()));
+          wakeAt = {};
+        }
+      }
+      if (::poll(fds, 2, timeoutMs) < 0) {
         if (errno == EINTR) continue;
         return;
       }
