@@ -53,11 +53,15 @@ const WindowRules* WindowRulesFor(const std::string& model) {
 }
 
 std::vector<std::string> LibraryModelChoices() {
-  std::vector<std::string> out;
-  for (const Family& f : Families())
-    if (f.libraryModels)
-      for (std::string& m : f.libraryModels()) out.push_back(std::move(m));
-  return out;
+  // Asked once: the library's list does not change while the program runs.
+  static const std::vector<std::string> choices = [] {
+    std::vector<std::string> out;
+    for (const Family& f : Families())
+      if (f.libraryModels)
+        for (std::string& m : f.libraryModels()) out.push_back(std::move(m));
+    return out;
+  }();
+  return choices;
 }
 
 drivers::DriverContext DriverContextOf(OpCall& call) {
