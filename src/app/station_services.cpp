@@ -39,8 +39,10 @@ void ReportingSettings::report() {
 
 ProgramServices::ProgramServices(const std::string& settingsPath, platform::Desktop& desktop)
     : settings(settingsPath),
-      serial(settings, clock,
-             [this](int comPort, const std::string& model) { return simDevices(comPort, model); }),
+      serial(
+          settings, clock,
+          [this](int comPort, const std::string& model) { return simDevices(comPort, model); },
+          sim::KnownDevices()),
       parallel(posix::PpdevParallelPort::MapFromSettings(settings, "Vexo_DDE_Client"),
                [this](const std::string& line) { log(line); }),
       dde(loop, [this](const std::string& line) { log(line); }),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo::platform {
 
@@ -53,6 +54,20 @@ class SerialPortProvider {
   // The (closed) device behind COM port `comPort`; nullptr when the number names no device
   // (0, negative, or unmapped).
   virtual std::unique_ptr<SerialPort> make(int comPort) = 0;
+  // The (closed) device at a path typed in place of a COM number ("/dev/ttyUSB0");
+  // nullptr when this provider cannot reach devices by path.
+  virtual std::unique_ptr<SerialPort> makeDevice(const std::string& path) {
+    (void)path;
+    return nullptr;
+  }
+  // What COM `comPort` names now: a device path, "sim:MODEL", or "" for no device.
+  virtual std::string target(int comPort) const {
+    (void)comPort;
+    return {};
+  }
+  // The devices a COM number may be given: device paths present on this computer, then
+  // "sim:MODEL" for each simulated model. Listed afresh at each call.
+  virtual std::vector<std::string> devicesPresent() const { return {}; }
 };
 
 }  // namespace vexo::platform

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "platform/posix/system_clock.h"
 #include "sim/memory_settings.h"
 #include "sim/pty_device.h"
@@ -69,6 +74,45 @@ TEST_F(PortMap, MakesTermiosPortsForPathsAndAsksTheFactoryForSimulators) {
 
   PortMapSerialProvider noFactory(settings, clock);
   EXPECT_EQ(nullptr, noFactory.make(5));
+}
+
+// A fake /dev and /sys: stable by-id names first, USB and ACM devices in number order, and
+// only the UARTs the kernel gives a type; the simulated models last.
+TEST_F(PortMap, ListsTheSerialDevicesPresentThenTheSimulatedModels) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vexo_devs_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "dev/serial/by-id");
+  auto touch = [](const fs::path& p, const char* text = "") { std::ofstream(p) << text; };
+  for (const char* f :
+       {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "ttyUSB", "null"})
+    touch(root / "dev" / f);
+  touch(root / "dev/serial/by-id/usb-FTDI_A-if00-port0");
+  for (auto [uart, type] : {std::pair{"ttyS0", "4\n"}, {"ttyS1", "0\n"}}) {
+    fs::create_directories(root / "sys/class/tty" / uart);
+    touch(root / "sys/class/tty" / uart / "type", type);
+  }
+  const std::string dev = (root / "dev").string() + "/";
+  PortMapSerialProvider provider(settings, clock, {}, {"IC-910"},
+                                 DeviceFolders{root / "dev", root / "sys"});
+  EXPECT_EQ(
+      (std::vector<std::string>{dev + "serial/by-id/usb-FTDI_A-if00-port0", dev + "ttyUSB2",
+                                dev + "ttyUSB10", dev + "ttyACM0", dev + "ttyS0", "sim:IC-910"}),
+      provider.devicesPresent());
+  EXPECT_EQ((std::vector<std::string>{"sim:IC-910"}),
+            PortMapSerialProvider(settings, clock, {}, {"IC-910"},
+                                  DeviceFolders{root / "none", root / "none"})
+                .devicesPresent());
+  fs::remove_all(root);
+}
+
+TEST_F(PortMap, TypedPathsOpenAsTerminalsAndOtherTextsNameNoDevice) {
+  PortMapSerialProvider provider(settings, clock);
+  auto port = provider.makeDevice("/dev/ttyUSB7");
+  ASSERT_NE(nullptr, port);
+  EXPECT_EQ("/dev/ttyUSB7", port->describe());
+  EXPECT_EQ(nullptr, provider.makeDevice("ttyUSB7"));
+  EXPECT_EQ(nullptr, provider.makeDevice(""));
 }
 
 TEST_F(PortMap, SimulatedRadioOnAPseudoTerminalKeepsItsStateAcrossPortObjects) {

@@ -37,4 +37,16 @@ std::unique_ptr<platform::SerialPort> PortMapSerialProvider::make(int comPort) {
   return std::make_unique<TermiosSerialPort>(t, clock_);
 }
 
+std::unique_ptr<platform::SerialPort> PortMapSerialProvider::makeDevice(const std::string& path) {
+  std::string t = trim(path);
+  if (t.empty() || t[0] != '/') return nullptr;
+  return std::make_unique<TermiosSerialPort>(t, clock_);
+}
+
+std::vector<std::string> PortMapSerialProvider::devicesPresent() const {
+  std::vector<std::string> out = ListSerialDevices(folders_);
+  for (const std::string& m : simModels_) out.push_back("sim:" + m);
+  return out;
+}
+
 }  // namespace vexo::posix
