@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/text_helpers.h"
 
@@ -52,7 +53,7 @@ int MSComm::open(platform::SerialPortProvider& provider) {
   if (PortOpen()) return EBUSY;
   platform::SerialSettings settings;
   if (int err = ParseLineSettings(Settings, settings)) return err;
-  device_ = provider.make(CommPort);
+  device_ = Device.empty() ? provider.make(CommPort) : provider.makeDevice(Device);
   if (!device_) return ENOENT;
   rtsError_ = 0;
   if (int err = device_->open(settings)) {
@@ -75,7 +76,7 @@ int MSComm::probe(platform::SerialPortProvider& provider) {
   if (PortOpen()) return EBUSY;
   platform::SerialSettings settings;  // the probe only asks whether the device opens
   ParseLineSettings(Settings, settings);
-  auto device = provider.make(CommPort);
+  auto device = Device.empty() ? provider.make(CommPort) : provider.makeDevice(Device);
   if (!device) return ENOENT;
   if (int err = device->open(settings)) return err;
   device->close();
@@ -137,14 +138,17 @@ void InitPortTables(Ports& p) {
 }
 
 bool OpenPort(PortsContext& station, int port, int handle) {
-  station.log.event("Opening stream " + handleText(handle) + " thru COM" + std::to_string(port) +
-                    ", ");
+  const std::string name = PortName(station.ports, port);
+  station.log.event("Opening stream " + handleText(handle) + " thru " +
+                    (port >= Ports::kFirstNamedPort ? name : "COM" + std::to_string(port)) + ", ");
   MSComm* c = station.ports.byHandle(handle);
   if (!c) return false;
   int err = EBUSY;
   if (!c->PortOpen()) {
     c->CommPort = port;
+    c->Device = port >= Ports::kFirstNamedPort ? name : std::string();
     err = c->probe(station.os.serial);
+    if (err != 0) NoteOpenFailure(station, port, err);
   }
   if (err != 0) {
     station.log.event("Error opening stream " + handleText(handle) + ", ");
@@ -160,6 +164,9 @@ int ClosePort(PortsContext& station, int handle) {
 }
 
 int ProbeFreeHandle(PortsContext& station, int comPort) {
+  station.ports.lastOpenFailure = {
+      PortName(station.ports, comPort), PortTarget(station, comPort),
+      comPort == 0 ? "no port chosen" : "all three serial port objects are in use"};
   for (int h = 1; h <= 3; ++h)
     if (OpenPort(station, comPort, h)) return h;
   return 0;
@@ -168,6 +175,82 @@ int ProbeFreeHandle(PortsContext& station, int comPort) {
 int ComNumber(const core::Ground& ground, const std::string& portText) {
   if (portText.size() <= 3) return 0;
   return core::Int16Value(ground.Cdbl2(std::string_view(portText).substr(3)));
+}
+
+bool NamesSerialPort(const std::string& portText) {
+  return portText.rfind("COM", 0) == 0 || portText.rfind("/", 0) == 0;
+}
+
+int PortNumber(PortsContext& station, const std::string& portText) {
+  if (portText.rfind("/", 0) != 0) {
+    const int n = ComNumber(station, portText);
+    return n < Ports::kFirstNamedPort ? n : 0;  // those numbers belong to typed paths
+  }
+  std::vector<std::string>& named = station.ports.namedDevices;
+  std::string path = portText.substr(0, portText.find_last_not_of(' ') + 1);
+  auto it = std::find(named.begin(), named.end(), path);
+  if (it == named.end()) it = named.insert(named.end(), path);
+  return Ports::kFirstNamedPort + static_cast<int>(it - named.begin());
+}
+
+std::string PortName(const Ports& ports, int number) {
+  const int i = number - Ports::kFirstNamedPort;
+  if (i >= 0 && i < static_cast<int>(ports.namedDevices.size())) return ports.namedDevices[i];
+  if (number <= 0) return "None";
+  return "COM" + std::to_string(number);
+}
+
+std::string PortTarget(PortsContext& station, int number) {
+  if (number >= Ports::kFirstNamedPort) return PortName(station.ports, number);
+  return number > 0 ? station.os.serial.target(number) : std::string();
+}
+
+std::string OpenErrorReason(int error) {
+  std::string text = std::strerror(error);
+  if (error == EACCES || error == EPERM) text += " (add your user to the dialout group)";
+  if (error == EBUSY) text += " (another program is using it)";
+  return text;
+}
+
+void NoteOpenFailure(PortsContext& station, int number, int error) {
+  OpenFailure& f = station.ports.lastOpenFailure;
+  f.port = PortName(station.ports, number);
+  f.device = PortTarget(station, number);
+  if (number > 0 && number < Ports::kFirstNamedPort && f.device.empty() && error == ENOENT)
+    f.reason = "no device is assigned to it (Settings, Serial ports)";
+  else
+    f.reason = OpenErrorReason(error);
+}
+
+std::string OpenFailure::text() const {
+  std::string t = port;
+  if (!device.empty() && device != port) t += " (" + device + ")";
+  if (!reason.empty()) t += ": " + reason;
+  return t;
+}
+
+// An em dash in UTF-8, between a port and its device in the lists.
+constexpr const char* kDash = " \xE2\x80\x94 ";
+
+std::string PortLabel(PortsContext& station, const std::string& item) {
+  if (item.rfind("COM", 0) != 0) return item;
+  const int n = ComNumber(station, item);
+  if (n <= 0) return item;
+  const std::string target = station.os.serial.target(n);
+  if (target.empty()) return item + kDash + "no device";
+  if (target.size() > 4 && (target[0] == 's' || target[0] == 'S') &&
+      (target[1] == 'i' || target[1] == 'I') && (target[2] == 'm' || target[2] == 'M') &&
+      target[3] == ':') {
+    const std::size_t model = target.find_first_not_of(' ', 4);
+    return item + kDash + "simulated " + (model == std::string::npos ? "" : target.substr(model));
+  }
+  return item + kDash + target;
+}
+
+void LabelPortList(PortsContext& station, core::Control& list) {
+  std::vector<std::string> labels;
+  for (const std::string& item : list.items()) labels.push_back(PortLabel(station, item));
+  list.setItemLabels(std::move(labels));
 }
 
 }  // namespace vexo::ports

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ground.h"
 #include "platform/clock.h"
@@ -42,6 +43,8 @@ int ParseLineSettings(std::string_view text, platform::SerialSettings& out);
 class MSComm {
  public:
   int CommPort = 0;
+  // The device path when CommPort is a typed path's number (see PortNumber), else empty.
+  std::string Device;
   std::string Settings = "9600,N,8,1";
   bool RTSEnable = false;
 
@@ -63,8 +66,24 @@ class MSComm {
   int rtsError_ = 0;
 };
 
+// Why the last port opening failed, for the operator's message.
+struct OpenFailure {
+  std::string port;    // as the operator named it: "COM3", "/dev/ttyUSB0", "None"
+  std::string device;  // what a COM number stands for ("/dev/ttyUSB0", "sim:IC-910"), or ""
+  std::string reason;  // "Permission denied (add your user to the dialout group)", or ""
+  // "COM3 (/dev/ttyUSB0): Permission denied (add your user to the dialout group)".
+  std::string text() const;
+};
+
 // The port objects, their timing tables and the rotor port values.
 struct Ports {
+  // Numbers of device paths typed in place of a COM number: kFirstNamedPort + their index in
+  // namedDevices. A path keeps its number for the program's life, so two users typing the
+  // same path share one port object as two users of one COM number do.
+  static constexpr int kFirstNamedPort = 1000;
+  std::vector<std::string> namedDevices;
+  OpenFailure lastOpenFailure;
+
   // Start value of CommandDelay for a port object no radio channel has loaded, seconds.
   static constexpr double kStartCommandDelay = 0.05;
 
@@ -121,6 +140,28 @@ int ProbeFreeHandle(PortsContext& station, int comPort);
 // A COM number from a port text "COMn" (0 when there is none), parsed with the live decimal
 // separator as every other number of the settings windows.
 int ComNumber(const core::Ground& ground, const std::string& portText);
+
+// Whether a port text names a serial port: "COMn" or a device path ("/dev/ttyUSB0").
+bool NamesSerialPort(const std::string& portText);
+// The port number of a port text: its COM number, or for a device path the number that path
+// goes by (kFirstNamedPort and up); 0 for none.
+int PortNumber(PortsContext& station, const std::string& portText);
+// The port's name for lines and messages: "COM3", or the device path of a typed path.
+std::string PortName(const Ports& ports, int number);
+// The device behind port `number`: the port map's target of a COM number, or the path.
+std::string PortTarget(PortsContext& station, int number);
+// What an error number of an opening means to the operator: the system's text, and for a
+// permission problem what to do about it.
+std::string OpenErrorReason(int error);
+
+// Records why opening port `number` failed (error number of the device) in lastOpenFailure.
+void NoteOpenFailure(PortsContext& station, int number, int error);
+
+// How a port-list item reads with its device: "COM3 — /dev/ttyUSB0", "COM5 — simulated
+// IC-910", "COM7 — no device"; items that are not COM numbers stay as they are. UTF-8.
+std::string PortLabel(PortsContext& station, const std::string& item);
+// Gives every item of a port list its label.
+void LabelPortList(PortsContext& station, core::Control& list);
 
 // A hexadecimal text read up to the first character that is not a hex digit ("378 (LPT1)"
 // gives 888; leading blanks are skipped). Values beyond 16 bits give 0.

@@ -77,7 +77,7 @@ const char* filterKey(const std::string& mode) {
 }
 
 void loadProfile(RadioContext& st, RadioChannel& ch, const Profile& p, const Side& side) {
-  ch.ComPort = ports::ComNumber(st, p.text("Radio_port"));
+  ch.ComPort = ports::PortNumber(st, p.text("Radio_port"));
   ch.Model = p.text("Radio_model", "None");
   ch.Baud =
       static_cast<long>(core::WholeInRange(p.number("Radio_baud"), -2147483648.0, 2147483647.0));
@@ -145,6 +145,7 @@ int choosePort(RadioContext& st, RadioChannel& ch, const RadioChannel& other, co
   c.Settings = std::to_string(ch.Baud) + ",N,8,1";
   c.RTSEnable = true;
   if (int err = c.open(st.os.serial)) {
+    ports::NoteOpenFailure(st, ch.ComPort, err);
     st.log.event(side.errorLine);
     return err;
   }
@@ -156,6 +157,7 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
                 const core::Control& index, const Side& side) {
   st.log.event(side.openingLine);
   Profile p(st, index.text());
+  st.ports.lastOpenFailure = {p.text("Radio_port", "None"), "", ""};
   loadProfile(st, ch, p, side);
   loadMasterInterval(st, p, side);
   if (side.downlink) loadDownlinkExtras(st, ch, p);

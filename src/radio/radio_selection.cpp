@@ -102,8 +102,10 @@ void DownlinkIndex_Change(RadioContext& st) {
 
   if (OpenDownlinkPort(st) != 0) {
     down.Handle = 0;
-    st.frmMessage.ShowMessage("Error opening\rDownlink Radio's Port", 10);
+    const std::string why = st.ports.lastOpenFailure.text();
+    st.frmMessage.ShowMessage("Error opening\rDownlink Radio's Port " + why, 10);
     st.log.event("Error opening downlink radio's port, ");
+    st.log.event("Downlink radio's port " + why + ", ");
     return;
   }
   if (down.Handle != 0) ActivateDownlinkRadio(st);
@@ -126,6 +128,10 @@ void UplinkIndex_Change(RadioContext& st) {
 
   if (OpenUplinkPort(st) != 0) {
     up.Handle = 0;
+    // Said as for the downlink: an uplink that silently stays unopened looks like a working one.
+    const std::string why = st.ports.lastOpenFailure.text();
+    st.frmMessage.ShowMessage("Error opening\rUplink Radio's Port " + why, 10);
+    st.log.event("Uplink radio's port " + why + ", ");
     return;
   }
   if (up.Handle != 0) ActivateUplinkRadio(st);

@@ -39,7 +39,7 @@ void OpenRotorPort(RotorContext& station) {
     return;
   }
 
-  ports.RotorComPort = ports::ComNumber(station, w.RotorPort.text());
+  ports.RotorComPort = ports::PortNumber(station, w.RotorPort.text());
   const int radioHandle =
       station.radioHandleOnPort ? station.radioHandleOnPort(ports.RotorComPort) : 0;
   if (radioHandle != 0) {
@@ -48,7 +48,15 @@ void OpenRotorPort(RotorContext& station) {
     ports::MSComm& c = *ports.byHandle(h);
     c.Settings = w.RotorBaud.text() + ",N,8,1";
     c.RTSEnable = false;
-    ports.RotorHandle = c.open(station.os.serial) == 0 ? h : 0;
+    int err = c.open(station.os.serial);
+    ports.RotorHandle = err == 0 ? h : 0;
+    if (err != 0) ports::NoteOpenFailure(station, ports.RotorComPort, err);
+  }
+  if (ports.RotorHandle == 0) {
+    // A rotor that cannot be reached says so, as a radio does, with the device and the reason.
+    const std::string why = ports.lastOpenFailure.text();
+    station.frmMessage.ShowMessage("Error opening\rRotor's Port " + why, 10);
+    station.log.event("Error opening rotor's port " + why + ", ");
   }
 
   // TrakBox host switch: a TrakBox rotor port is put into host mode here once it is open.

@@ -147,7 +147,7 @@ void UpdateRotorButton_Click(RotorContext& station) {
   ports::Ports& ports = station.ports;
   bool opened = false;
   const bool portNamed =
-      f.RotorPort.text().rfind("COM", 0) == 0 || f.RotorType.text() == kLibraryRotorType;
+      ports::NamesSerialPort(f.RotorPort.text()) || f.RotorType.text() == kLibraryRotorType;
   if (portNamed && f.RotorType.text() != "None" && ports.RotorHandle == 0) {
     OpenRotorPort(station);
     opened = true;

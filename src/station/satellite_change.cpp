@@ -66,7 +66,7 @@ void Satellite_Change(Station& st) {
   int up = radio::AutoSelectRadio(st, false);
   w.UplinkIndex.setText(up ? std::to_string(up) : "");
 
-  const bool rotorPortNamed = st.frmRotor.RotorPort.text().rfind("COM", 0) == 0 ||
+  const bool rotorPortNamed = ports::NamesSerialPort(st.frmRotor.RotorPort.text()) ||
                               st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;
   if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" && !noSatellite(w.Satellite.text()))
     rotor::OpenRotorPort(st);

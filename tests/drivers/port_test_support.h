@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,13 @@ class TestSerialProvider : public platform::SerialPortProvider {
  public:
   explicit TestSerialProvider(sim::SimSerialProvider& inner) : inner_(inner) {}
   std::vector<int> noRts;
+  // Device paths that reach a simulated COM number's device, as a path typed into a Port
+  // field reaches a real one.
+  std::map<std::string, int> paths;
+  std::unique_ptr<platform::SerialPort> makeDevice(const std::string& path) override {
+    auto it = paths.find(path);
+    return it == paths.end() ? nullptr : inner_.make(it->second);
+  }
   std::unique_ptr<platform::SerialPort> make(int com) override {
     auto p = inner_.make(com);
     if (p && std::find(noRts.begin(), noRts.end(), com) != noRts.end())

@@ -226,7 +226,8 @@ TEST_P(HamlibSetupFailure, LeavesTheDirectionWithoutARadio) {
   std::vector<std::string> lines = events();
   EXPECT_TRUE(has(lines, f.line)) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has(lines, "Error opening downlink port, "));
-  EXPECT_EQ("Error opening\rDownlink Radio's Port", st.frmMessage.Label1.text());
+  EXPECT_EQ(std::string("Error opening\rDownlink Radio's Port ") + f.port,
+            st.frmMessage.Label1.text());
   EXPECT_FALSE(st.ended());
 }
 

@@ -16,6 +16,8 @@ using Lines = std::vector<std::string>;
 using ports::ClosePort;
 using ports::HexValue;
 using ports::InitPortTables;
+using ports::OpenErrorReason;
+using ports::OpenFailure;
 using ports::OpenPort;
 using ports::ParseLineSettings;
 using ports::ReadFromPort;
@@ -42,6 +44,22 @@ TEST(HexValue, ReadsHexDigitsUpToTheFirstOtherCharacter) {
   } cases[] = {{"48", 72}, {"378 (LPT1)", 888}, {"3BC", 956}, {"2f8", 760}, {"12G", 18},
                {"", 0},    {"None", 0},         {" 60", 96},  {"FFFFF", 0}};
   for (const Case& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << c.text;
+}
+
+TEST(OpenFailure, NamesThePortItsDeviceAndWhatToDo) {
+  struct Case {
+    OpenFailure failure;
+    const char* text;
+  } cases[] = {
+      {{"COM3", "/dev/ttyUSB0", OpenErrorReason(EACCES)},
+       "COM3 (/dev/ttyUSB0): Permission denied (add your user to the dialout group)"},
+      {{"COM3", "/dev/ttyUSB0", OpenErrorReason(ENOENT)},
+       "COM3 (/dev/ttyUSB0): No such file or directory"},
+      {{"/dev/ttyACM0", "/dev/ttyACM0", OpenErrorReason(EBUSY)},
+       "/dev/ttyACM0: Device or resource busy (another program is using it)"},
+      {{"COM5", "", ""}, "COM5"},  // a library's port: nothing more is known
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.failure.text());
 }
 
 class ChannelTest : public testing::PortStationTest {
@@ -317,6 +335,23 @@ TEST_F(ChannelTest, RotorPortSharesARadioHandleOrOpensItsOwn) {
   rotorOn("COM3", "");  // no line speed: the port is not usable
   EXPECT_EQ(st.ports.RotorHandle, 0);
   EXPECT_FALSE(sim.serial.isOpen(3));
+}
+
+// A device path typed into a Port field: the radio and the rotor naming the same path share
+// one port object; a path that reaches no device fails with the path and the reason.
+TEST_F(ChannelTest, TypedDevicePathsOpenAndAreSharedLikeComNumbers) {
+  provider.paths["/dev/ttyUSB7"] = 3;
+  radio(1, 0, {{"Radio_port", "/dev/ttyUSB7"}});
+  ASSERT_EQ(openDownlink(1), 0);
+  EXPECT_TRUE(sim.serial.isOpen(3));
+  EXPECT_EQ(events(), (Lines{"Opening downlink port, ", "Opening stream 1 thru /dev/ttyUSB7, ",
+                             "Downlink port opened succesfully, "}));
+  rotorOn("/dev/ttyUSB7");
+  EXPECT_EQ(st.ports.RotorHandle, st.DownlinkChannel.Handle);
+
+  radio(2, 0, {{"Radio_port", "/dev/ttyUSB8"}});
+  EXPECT_NE(openUplink(2), 0);
+  EXPECT_EQ(st.ports.lastOpenFailure.text(), "/dev/ttyUSB8: No such file or directory");
 }
 
 TEST_F(ChannelTest, RadioOnTheRotorsPortTakesTheRotorHandle) {

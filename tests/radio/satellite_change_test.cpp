@@ -193,13 +193,18 @@ TEST_F(SatelliteChange, DownlinkPortFailureIsReportedAndLeavesNoHandle) {
   EXPECT_EQ(0, st.DownlinkChannel.Handle);
   EXPECT_EQ("1", st.frmMain.DownlinkIndex.text());
   EXPECT_TRUE(st.frmMessage.MessageTimer.enabled());
-  EXPECT_EQ("Error opening\rDownlink Radio's Port", st.frmMessage.Label1.text());
+  EXPECT_EQ(
+      "Error opening\rDownlink Radio's Port COM7: no device is assigned to it (Settings, Serial "
+      "ports)",
+      st.frmMessage.Label1.text());
   EXPECT_TRUE(has(events(), "Error opening downlink radio's port, "));
 
-  // The uplink reports nothing of its own.
+  // The uplink says so too, in the event log (the message window takes one message per 10 s).
   st.frmMain.UplinkIndex.setText("1");
   EXPECT_EQ(0, st.UplinkChannel.Handle);
-  EXPECT_FALSE(has(events(), "Error opening uplink radio's port, "));
+  EXPECT_TRUE(has(events(),
+                  "Uplink radio's port COM7: no device is assigned to it (Settings, Serial "
+                  "ports), "));
 }
 
 TEST_F(SatelliteChange, Ts2000ServingBothWaysIsParkedByBothHandlers) {
