@@ -86,11 +86,14 @@ void FrmAutoSel_Load(RadioContext& st) {
   for (const char* a : {"378 (LPT1)", "278", "3BC"}) w.AutoSelAccPortPort.addItem(a);
 
   const std::string s = section(st);
-  loadCheck(w.AutoSelUplink, st.store.read(s, "Radio_AutoSelUplink", "0"));
-  loadCheck(w.AutoSelDownlink, st.store.read(s, "Radio_AutoSelDownlink", "0"));
-  w.AutoSelSatellites.setText(st.store.read(s, "Radio_AutoSelSats", ""));
-  w.AutoSelModes.setText(st.store.read(s, "Radio_AutoSelModes", ""));
-  w.AutoSelFreqs.setText(st.store.read(s, "Radio_AutoSelFreqs", ""));
+  // A radio not saved yet starts chosen for both directions and every satellite, mode and
+  // frequency, so a new radio is used until the operator narrows it down.
+  const bool fresh = IsNewRadio(st.store, s);
+  loadCheck(w.AutoSelUplink, st.store.read(s, "Radio_AutoSelUplink", fresh ? "1" : "0"));
+  loadCheck(w.AutoSelDownlink, st.store.read(s, "Radio_AutoSelDownlink", fresh ? "1" : "0"));
+  w.AutoSelSatellites.setText(st.store.read(s, "Radio_AutoSelSats", fresh ? "ALL" : ""));
+  w.AutoSelModes.setText(st.store.read(s, "Radio_AutoSelModes", fresh ? "ALL" : ""));
+  w.AutoSelFreqs.setText(st.store.read(s, "Radio_AutoSelFreqs", fresh ? "ALL" : ""));
   loadCheck(w.AutoSelAccPortEnable, st.store.read(s, "Radio_AutoSelAccPortEnable", "0"));
   w.AutoSelAccPortPort.setText(st.store.read(s, "Radio_AutoSelAccPortPort", ""));
   w.AutoSelAccPortValue.setText(st.store.read(s, "Radio_AutoSelAccPortValue", ""));
@@ -132,6 +135,22 @@ void AutoSelSave_Click(RadioContext& st) {
   st.store.write(s, "Radio_AutoSelAccPortEnable", std::to_string(w.AutoSelAccPortEnable.value()));
   st.store.write(s, "Radio_AutoSelAccPortPort", w.AutoSelAccPortPort.text());
   st.store.write(s, "Radio_AutoSelAccPortValue", w.AutoSelAccPortValue.text());
+  if (st.profileSaved && !st.frmRadio.RadioIndex.text().empty())
+    st.profileSaved(static_cast<int>(st.Cdbl2(st.frmRadio.RadioIndex.text())));
+}
+
+bool IsNewRadio(const core::SettingsStore& store, const std::string& section) {
+  return store.read(section, "Radio_model", "-") == "-";
+}
+
+void WriteNewRadioAutoSelection(core::SettingsStore& store, const std::string& section) {
+  const std::pair<const char*, const char*> defaults[] = {{"Radio_AutoSelUplink", "1"},
+                                                          {"Radio_AutoSelDownlink", "1"},
+                                                          {"Radio_AutoSelSats", "ALL"},
+                                                          {"Radio_AutoSelModes", "ALL"},
+                                                          {"Radio_AutoSelFreqs", "ALL"}};
+  for (const auto& [key, value] : defaults)
+    if (!store.backend().read(core::kAppName, section, key)) store.write(section, key, value);
 }
 
 void AutoSelAccPortTest_Click(RadioContext& st) {

@@ -12,11 +12,21 @@
 // Called by: frmRadio ("Auto-Selection Configuration...", radio chosen), radio::Wire.
 #pragma once
 
+#include <string>
+
+#include "core/settings_store.h"
 #include "core/window_model.h"
 
 namespace vexo::radio {
 
 struct RadioContext;
+
+// Whether radio section `section` has not been saved yet (no "Radio_model").
+bool IsNewRadio(const core::SettingsStore& store, const std::string& section);
+// A new radio's auto-selection: both directions, "ALL" satellites, modes and frequencies,
+// written for each of those keys the section does not have yet (the operator may have saved
+// the auto-selection window before the radio itself).
+void WriteNewRadioAutoSelection(core::SettingsStore& store, const std::string& section);
 
 class FrmAutoSel : public core::Window {
  public:

@@ -214,6 +214,17 @@ void ApplyRadioEnablingRules(RadioContext& st) {
   }
 }
 
+void RadioModel_Change(RadioContext& st) {
+  FrmRadio& w = st.frmRadio;
+  // The model's usual address and baud, for the operator to keep or change. Loading a stored
+  // radio sets its own values after this.
+  if (const ListedModel* m = ListedModelFor(w.RadioModel.text())) {
+    if (m->address) w.RadioAddress.setText(m->address);
+    if (m->baud) w.RadioBaud.setText(m->baud);
+  }
+  ApplyRadioEnablingRules(st);
+}
+
 void RadioIndex_Change(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   const std::string section = "Rig" + w.RadioIndex.text();
@@ -254,6 +265,7 @@ void RadioSave_Click(RadioContext& st) {
     w.RadioBaud.setText(r->baud);
   if (!w.RadioIndex.text().empty()) {
     const std::string section = "Rig" + w.RadioIndex.text();
+    const bool fresh = IsNewRadio(st.store, section);
     auto state = [](const core::Control& c) { return std::to_string(c.value()); };
     const std::pair<const char*, std::string> keys[] = {
         {"Radio_enable", state(w.RadioEnable)},
@@ -282,10 +294,13 @@ void RadioSave_Click(RadioContext& st) {
     if (w.RadioVolume.enabled()) st.store.write(section, "Radio_Volume", w.RadioVolume.text());
     if (w.RadioHamlibModel.enabled())
       st.store.write(section, "Radio_hamlib_model", libraryModelNumber(w.RadioHamlibModel.text()));
+    if (fresh) WriteNewRadioAutoSelection(st.store, section);
     FillRadioLists(st);
   }
   st.store.write("Config", "Radio_log", std::to_string(w.CheckLog.value()));
   st.store.write("Config", "Radio_log_commands", std::to_string(w.CheckLogCom.value()));
+  if (st.profileSaved && !w.RadioIndex.text().empty())
+    st.profileSaved(static_cast<int>(st.Cdbl2(w.RadioIndex.text())));
 }
 
 void RadioDelete_Click(RadioContext& st) {
@@ -301,8 +316,8 @@ void WireFrmRadio(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   w.RadioIndex.onChange = [&st] { RadioIndex_Change(st); };
   w.RadioIndex.onClick = [&st] { RadioIndex_Change(st); };
-  w.RadioModel.onChange = [&st] { ApplyRadioEnablingRules(st); };
-  w.RadioModel.onClick = [&st] { ApplyRadioEnablingRules(st); };
+  w.RadioModel.onChange = [&st] { RadioModel_Change(st); };
+  w.RadioModel.onClick = [&st] { RadioModel_Change(st); };
   w.RadioEnable.onClick = [&st] { ApplyRadioEnablingRules(st); };
   w.RadioSave.onClick = [&st] { RadioSave_Click(st); };
   w.RadioDelete.onClick = [&st] { RadioDelete_Click(st); };

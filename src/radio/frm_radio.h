@@ -71,6 +71,8 @@ void FrmRadio_Load(RadioContext& st);
 void FillRadioLists(RadioContext& st);
 // Loads the radio whose number stands in RadioIndex (change or click of RadioIndex).
 void RadioIndex_Change(RadioContext& st);
+// A model chosen: its usual address and baud rate are filled in, then the rules apply.
+void RadioModel_Change(RadioContext& st);
 // The model rules, then the rules of the "Enable Radio" box.
 void ApplyRadioEnablingRules(RadioContext& st);
 void RadioSave_Click(RadioContext& st);

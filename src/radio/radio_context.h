@@ -25,6 +25,9 @@ struct RadioContext : ports::PortsContext {
   // The TrakBox on the rotor's line gave an incomplete report: the rotor raises the operator
   // error (it holds the rotor while the message shows).
   std::function<void()> trakBoxCommsError;
+  // A radio profile or its auto-selection conditions were saved (radio number): while a
+  // satellite is tracked the station chooses its radios again, so the change applies at once.
+  std::function<void(int)> profileSaved;
 };
 
 }  // namespace vexo::radio

@@ -67,20 +67,25 @@ TEST_F(RadioWindow, EnablingRulesFollowTheModel) {
     bool address, bidirEnabled;
     int bidir;  // -1: as it was
     bool filters, volume, splitEnabled, logCom;
-    const char* baud;
+    const char* baud;         // the model's usual (or only) rate, filled in when it is chosen
+    const char* addressText;  // the usual CI-V address; others leave the field as it was
   } cases[] = {
-      {"IC-910", true, true, -1, false, false, true, false, "19200"},
-      {"FT-817", false, false, 1, false, false, true, true, "19200"},
-      {"TS-2000", false, false, 1, false, false, false, false, "19200"},
-      {"TS-790", false, true, -1, false, false, false, false, "19200"},
-      {"AR-5000", false, false, 0, true, false, false, false, "19200"},
-      {"PCR-1000", false, false, 1, true, true, false, false, "9600"},
-      {"FRG-9600", false, false, 0, false, false, false, false, "4800"},
+      {"IC-910", true, true, -1, false, false, true, false, "9600", "60"},
+      {"FT-817", false, false, 1, false, false, true, true, "4800", "1F"},
+      {"TS-2000", false, false, 1, false, false, false, false, "9600", "1F"},
+      {"TS-790", false, true, -1, false, false, false, false, "4800", "1F"},
+      {"AR-5000", false, false, 0, true, false, false, false, "9600", "1F"},
+      {"PCR-1000", false, false, 1, true, true, false, false, "9600", "1F"},
+      {"FRG-9600", false, false, 0, false, false, false, false, "4800", "1F"},
+      {"IC-R8500", true, true, -1, false, false, true, false, "9600", "4A"},
+      {"VR-5000", false, false, 0, true, false, false, false, "19200", "1F"},  // no usual rate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     win().RadioBaud.setText("19200");
+    win().RadioAddress.setText("1F");
     win().RadioModel.setText(c.model);
+    EXPECT_EQ(c.addressText, win().RadioAddress.text());
     EXPECT_EQ(c.address, win().RadioAddress.enabled());
     EXPECT_EQ(c.address, win().LabelAddress.enabled());
     EXPECT_EQ(c.bidirEnabled, win().RadioBidir.enabled());
@@ -187,8 +192,16 @@ TEST_F(AutoSelWindow, ShowsTheStoredValuesOfTheRadioChosenInTheRadioWindow) {
   sel().AutoSelSave.click();
   EXPECT_EQ("FM", get("Rig2", "Radio_AutoSelModes"));
   EXPECT_EQ("1", get("Rig2", "Radio_AutoSelDownlink"));
-  EXPECT_EQ("0", get("Rig2", "Radio_AutoSelUplink"));
+  // Radio 2 has no model yet: a new radio starts chosen for both directions.
+  EXPECT_EQ("1", get("Rig2", "Radio_AutoSelUplink"));
   EXPECT_EQ("3BC", get("Rig2", "Radio_AutoSelAccPortPort"));
+
+  // A radio saved before keeps what it stored: absent conditions choose it nowhere.
+  win().RadioIndex.setText("1");
+  win().RadioAutoSelConfig.click();
+  EXPECT_FALSE(sel().AutoSelUplink.checked());
+  EXPECT_FALSE(sel().AutoSelDownlink.checked());
+  EXPECT_EQ("", sel().AutoSelSatellites.text());
 }
 
 TEST_F(AutoSelWindow, TestTogglesTheAccessoryByte) {

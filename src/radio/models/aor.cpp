@@ -43,7 +43,7 @@ constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
 Family AorFamily() {
   Family f;
   f.name = "AOR";
-  f.listed = {{18, "AR-5000"}, {19, "AR-8000"}};
+  f.listed = {{18, "AR-5000", nullptr, "9600"}, {19, "AR-8000", nullptr, "9600"}};
   f.windowRules = {{{"AR-8000"}, D, C, D, D, U, D}, {{"AR-5000"}, D, U, E, D, U, D}};
   f.rows = {aorRow("AR-8000", {{StepKind::Mode, AR8000RadioSetMode}}),
             aorRow("AR-5000",

@@ -44,6 +44,13 @@ std::vector<std::string> ModelList() {
   return names;
 }
 
+const ListedModel* ListedModelFor(const std::string& model) {
+  for (const Family& f : Families())
+    for (const ListedModel& m : f.listed)
+      if (m.name == model) return &m;
+  return nullptr;
+}
+
 const WindowRules* WindowRulesFor(const std::string& model) {
   for (const Family& f : Families())
     for (const WindowRules& rules : f.windowRules)

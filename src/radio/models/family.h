@@ -29,10 +29,13 @@ struct WindowRules {
   Rule libraryModel = Rule::Disable;  // the field of a library's model number
 };
 
-// A model in the radio window's model list, at its place in that list (ascending).
+// A model in the radio window's model list, at its place in that list (ascending), with the
+// settings such a radio usually has out of the box: choosing the model fills them in.
 struct ListedModel {
   int position;
   std::string name;
+  const char* address = nullptr;  // usual bus address (hex, CI-V), or nullptr
+  const char* baud = nullptr;     // usual baud rate, or nullptr
 };
 
 struct Family {
@@ -53,6 +56,8 @@ ModelTable BuiltInModels();
 std::vector<std::string> ModelList();
 // The window rules of a model, or nullptr for a model no family gives rules for.
 const WindowRules* WindowRulesFor(const std::string& model);
+// The model list's entry of a model, or nullptr.
+const ListedModel* ListedModelFor(const std::string& model);
 
 // The entries of the library model-number field: every family's, in family-list order.
 std::vector<std::string> LibraryModelChoices();

@@ -160,8 +160,12 @@ constexpr Rule E = Rule::Enable, D = Rule::Disable;
 Family IcomFamily() {
   Family f;
   f.name = "Icom CI-V";
-  f.listed = {{1, "IC-821"}, {2, "IC-910"}, {3, "IC-970"},   {4, "IC-275"},  {5, "IC-475"},
-              {6, "IC-746"}, {7, "IC-706"}, {8, "IC-R7000"}, {9, "IC-R8500"}};
+  // Each model's factory CI-V address; the baud where the radio's default is one rate (the
+  // auto-baud models follow 9600, which every one of them takes).
+  f.listed = {
+      {1, "IC-821", "4C", "9600"}, {2, "IC-910", "60", "9600"}, {3, "IC-970", "2E"},
+      {4, "IC-275", "10"},         {5, "IC-475", "14"},         {6, "IC-746", "56", "9600"},
+      {7, "IC-706", "48", "9600"}, {8, "IC-R7000", "08"},       {9, "IC-R8500", "4A", "9600"}};
   f.windowRules = {{{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970",
                      "IC-R7000", "IC-R8500"},
                     E,

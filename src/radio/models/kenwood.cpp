@@ -226,8 +226,10 @@ constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
 Family KenwoodFamily() {
   Family f;
   f.name = "Kenwood";
-  f.listed = {{20, "TH-D7"},   {21, "TM-D700"}, {22, "TS-790"},
-              {23, "TS-2000"}, {24, "TS-711"},  {25, "TS-811"}};
+  // The rate each radio (or its interface) talks at out of the box.
+  f.listed = {{20, "TH-D7", nullptr, "9600"},  {21, "TM-D700", nullptr, "9600"},
+              {22, "TS-790", nullptr, "4800"}, {23, "TS-2000", nullptr, "9600"},
+              {24, "TS-711", nullptr, "4800"}, {25, "TS-811", nullptr, "4800"}};
   f.windowRules = {{{"TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D},
                    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D}};
   f.rows = {ts790(), ts2000(), ts711({"TS-711", "TS-811"}), tmd700({"TM-D700", "TH-D7"})};

@@ -37,7 +37,7 @@ constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
 Family PcrFamily() {
   Family f;
   f.name = "PCR";
-  f.listed = {{10, "PCR-1000"}};
+  f.listed = {{10, "PCR-1000", nullptr, "9600"}};
   f.windowRules = {{{"PCR-1000"}, D, C, E, E, U, D, "9600"}};
   ModelRow r;
   r.models = {"PCR-1000"};

@@ -275,8 +275,14 @@ constexpr Rule E = Rule::Enable, D = Rule::Disable, C = Rule::CheckDisable,
 Family YaesuFamily() {
   Family f;
   f.name = "Yaesu";
-  f.listed = {{11, "FT-847"}, {12, "FT-736"},   {13, "FT-100"}, {14, "FT-817"},
-              {15, "FT-897"}, {16, "FRG-9600"}, {17, "VR-5000"}};
+  // The CAT rate each radio leaves the factory with.
+  f.listed = {{11, "FT-847", nullptr, "57600"},
+              {12, "FT-736", nullptr, "4800"},
+              {13, "FT-100", nullptr, "4800"},
+              {14, "FT-817", nullptr, "4800"},
+              {15, "FT-897", nullptr, "4800"},
+              {16, "FRG-9600", nullptr, "4800"},
+              {17, "VR-5000"}};
   f.windowRules = {{{"FT-100", "FT-817", "FT-897"}, D, C, D, D, E, E},
                    {{"FT-847", "FT-736"}, D, C, D, D, U, D},
                    {{"VR-5000"}, D, U, E, D, U, D},
