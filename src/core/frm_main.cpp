@@ -45,6 +45,7 @@ FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
       MenuSettingsRotor(add("MenuSettingsRotor", K::MenuItem, "Rotor")),
       MenuSettingsRadio(add("MenuSettingsRadio", K::MenuItem, "Radio")),
       MenuSettingsDdeLink(add("MenuSettingsDdeLink", K::MenuItem, "DDE Link")),
+      MenuSettingsPorts(add("MenuSettingsPorts", K::MenuItem, "Serial ports")),
       MenuHelp(add("MenuHelp", K::MenuItem, "Help")),
       MenuHelpFile(add("MenuHelpFile", K::MenuItem, "View Help File")),
       MenuHelpFileSpanish(add("MenuHelpFileSpanish", K::MenuItem, "Ver Archivo de Ayuda")),

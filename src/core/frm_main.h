@@ -61,6 +61,7 @@ class FrmMain : public Window {
   Control& MenuSettingsRotor;
   Control& MenuSettingsRadio;
   Control& MenuSettingsDdeLink;
+  Control& MenuSettingsPorts;  // "Serial ports": which device each COM number is
   Control& MenuHelp;
   Control& MenuHelpFile;
   Control& MenuHelpFileSpanish;

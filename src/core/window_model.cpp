@@ -71,7 +71,14 @@ void Control::setVisible(bool on) {
 
 void Control::clearItems() {
   s_.items.clear();
+  s_.itemLabels.clear();
   s_.listIndex = -1;
+  notify(Prop::Items);
+}
+
+void Control::setItemLabels(std::vector<std::string> labels) {
+  if (labels == s_.itemLabels) return;
+  s_.itemLabels = std::move(labels);
   notify(Prop::Items);
 }
 
@@ -83,6 +90,8 @@ void Control::addItem(std::string item) {
 void Control::removeItem(int index) {
   if (index < 0 || index >= listCount()) return;
   s_.items.erase(s_.items.begin() + index);
+  if (index < static_cast<int>(s_.itemLabels.size()))
+    s_.itemLabels.erase(s_.itemLabels.begin() + index);
   if (s_.listIndex == index)
     s_.listIndex = -1;
   else if (s_.listIndex > index)

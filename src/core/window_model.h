@@ -59,6 +59,10 @@ struct ControlState {
   bool enabled = true;
   bool visible = true;
   std::vector<std::string> items;
+  // What a list shows for each item where that says more than the item ("COM3 — simulated
+  // IC-910" for "COM3"), UTF-8; empty, or not one per item: the items themselves. Picking
+  // an entry still gives the item.
+  std::vector<std::string> itemLabels;
   int listIndex = -1;
   Colour foreColour{};
   int min = 0, max = 100;
@@ -103,6 +107,9 @@ class Control {
   int listIndex() const { return s_.listIndex; }
   void setListIndex(int index);
   int listCount() const { return static_cast<int>(s_.items.size()); }
+  // Labels for the items, one per item (see ControlState::itemLabels); cleared with the items.
+  const std::vector<std::string>& itemLabels() const { return s_.itemLabels; }
+  void setItemLabels(std::vector<std::string> labels);
 
   Colour foreColour() const { return s_.foreColour; }
   void setForeColour(Colour c);

@@ -12,6 +12,7 @@
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
 #include "server/hamlib_listener.h"
+#include "station/settings_applied.h"
 #include "station/station.h"
 #include "tracking/frm_ddelink.h"
 #include "tracking/tracking_link.h"
@@ -189,6 +190,7 @@ void StartUp(Station& st, const CommandLine& cl) {
 
   // The rotor settings.
   rotor::FrmRotor_Load(st);
+  RelabelPortLists(st);
 
   // The TNC gate lets three downlink updates through before it first holds.
   st.radio.TncCountdown = 3;

@@ -11,6 +11,7 @@
 #include "server/hamlib_listener.h"
 #include "station/lifecycle.h"
 #include "station/satellite_change.h"
+#include "station/settings_applied.h"
 #include "tracking/tracking_link.h"
 
 namespace vexo::station {
@@ -102,8 +103,19 @@ void Station::wire() {
   // The main window's menus and the satellite change.
   frmMain.MenuClose.onClick = [this] { ShutDown(*this); };
   frmMain.onClose = [this] { ShutDown(*this); };
-  frmMain.MenuSettingsRotor.onClick = [this] { frmRotor.show(); };
-  frmMain.MenuSettingsRadio.onClick = [this] { frmRadio.show(); };
+  frmMain.MenuSettingsRotor.onClick = [this] {
+    RelabelPortLists(*this);
+    frmRotor.show();
+  };
+  frmMain.MenuSettingsRadio.onClick = [this] {
+    RelabelPortLists(*this);
+    frmRadio.show();
+  };
+  frmMain.MenuSettingsPorts.onClick = [this] { ports::ShowFrmPorts(ports_, frmPorts); };
+  ports::WireFrmPorts(ports_, frmPorts, [this](const std::vector<int>& changed) {
+    ReopenPortsAfterMapChange(*this, changed);
+  });
+  radio_.profileSaved = [this](int radioNumber) { ReselectAfterProfileSaved(*this, radioNumber); };
   frmMain.MenuSettingsDdeLink.onClick = [this] { frmDdelink.show(); };
   frmMain.MenuHelpFile.onClick = [this] { os.desktop.openHelpFile("readme.txt"); };
   frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openHelpFile("leeme.txt"); };

@@ -21,6 +21,7 @@
 #include "core/message_window.h"
 #include "core/settings_store.h"
 #include "platform/services.h"
+#include "ports/frm_ports.h"
 #include "ports/serial_ports.h"
 #include "radio/radio_context.h"
 #include "rotor/rotor_context.h"
@@ -50,6 +51,7 @@ class Station {
   tracking::FrmSats frmSats;
   rotor::FrmRotor frmRotor;
   radio::FrmAutoSel frmAutoSel;
+  ports::FrmPorts frmPorts;  // "Serial ports": the port map, edited while running
   server::Servers servers;
 
   core::EventLog log;

@@ -78,6 +78,7 @@ void MainWindowView::buildMenus() {
   binder_.menuItem(settings, "MenuSettingsRotor");
   binder_.menuItem(settings, "MenuSettingsRadio");
   binder_.menuItem(settings, "MenuSettingsDdeLink");
+  binder_.menuItem(settings, "MenuSettingsPorts");
   QMenu* help = binder_.menu(bar, "MenuHelp");
   binder_.menuItem(help, "MenuHelpFile");
   binder_.menuItem(help, "MenuHelpFileSpanish");

@@ -151,6 +151,18 @@ SettingsLayout autoSelectionWindow() {
   };
 }
 
+SettingsLayout portsWindow() {
+  return SettingsLayout{
+      .window = "frmPorts",
+      .select = [](station::Station& s) -> core::Window& { return s.frmPorts; },
+      .columns = {{FieldGroup{.rows = {field("PortsCom", K::List, "LabelPortsCom", 40),
+                                       field("PortsDevice", K::List, "LabelPortsDevice", 40),
+                                       captioned("PortsMap", K::Box, "Port map:")}}}},
+      .buttons = {"PortsRefresh", "PortsSave", "PortsClose"},
+      .closeButton = "PortsClose",
+  };
+}
+
 SettingsLayout endpointWindow(const char* name, core::Window& (*select)(station::Station&)) {
   return SettingsLayout{
       .window = name,
@@ -162,8 +174,8 @@ SettingsLayout endpointWindow(const char* name, core::Window& (*select)(station:
 }
 
 std::vector<SettingsLayout> allLayouts() {
-  std::vector<SettingsLayout> all{linkWindow(), satelliteWindow(), rotorWindow(), radioWindow(),
-                                  autoSelectionWindow()};
+  std::vector<SettingsLayout> all{linkWindow(),  satelliteWindow(),     rotorWindow(),
+                                  radioWindow(), autoSelectionWindow(), portsWindow()};
   all.push_back(endpointWindow(
       "frmRotddesvr", [](station::Station& s) -> core::Window& { return s.servers.frmRotddesvr; }));
   all.push_back(endpointWindow(

@@ -181,18 +181,28 @@ QPushButton* ViewBinder::optionButton(QWidget* parent, const char* name, Twips a
 QComboBox* ViewBinder::comboBox(QWidget* parent, const char* name, Twips at) {
   auto* w = make<QComboBox>(parent, name, at);
   std::string control = name;
+  // An entry shows its label where the model gives one and stands for its item (kept as the
+  // entry's data): picking "COM3 — simulated IC-910" gives the model "COM3".
   QObject::connect(w, &QComboBox::activated, w, [this, w, control](int index) {
-    bridge_.act(control, [t = FromQt(w->itemText(index))](core::Control& c) { c.setText(t); });
+    bridge_.act(control,
+                [t = FromQt(w->itemData(index).toString())](core::Control& c) { c.setText(t); });
   });
   appliers_[name] = [w](const ControlState& s) {
     QSignalBlocker block(w);
-    QStringList items;
-    for (const std::string& item : s.items) items << ToQt(item);
-    QStringList shown;
-    for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
-    if (shown != items) {
+    const bool labelled = s.itemLabels.size() == s.items.size();
+    QStringList items, labels;
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+      items << ToQt(s.items[i]);
+      labels << (labelled ? QString::fromStdString(s.itemLabels[i]) : items.back());
+    }
+    QStringList shownItems, shownLabels;
+    for (int i = 0; i < w->count(); ++i) {
+      shownItems << w->itemData(i).toString();
+      shownLabels << w->itemText(i);
+    }
+    if (shownItems != items || shownLabels != labels) {
       w->clear();
-      w->addItems(items);
+      for (int i = 0; i < items.size(); ++i) w->addItem(labels[i], items[i]);
     }
     w->setCurrentIndex(s.listIndex);
     applyCommon(w, s);
