@@ -66,6 +66,15 @@ void SkyView::paintEvent(QPaintEvent*) {
     p.drawText(box, Qt::AlignCenter, QString::fromLatin1(m.text));
   }
 
+  // The rotor's mark first: the track stays visible where they meet.
+  if (const auto& rotor = track_.rotor()) {
+    QPointF at = SkyPlotPoint(*rotor, c, radius);
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(at, 5, 5);
+    p.drawLine(at - QPointF(8, 0), at + QPointF(8, 0));
+    p.drawLine(at - QPointF(0, 8), at + QPointF(0, 8));
+  }
   const auto& points = track_.points();
   if (!points.empty()) {
     QPainterPath path(SkyPlotPoint(points.front(), c, radius));
@@ -74,14 +83,6 @@ void SkyView::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setBrush(QColor(0, 0, 255));
     p.drawEllipse(SkyPlotPoint(points.back(), c, radius), 3, 3);
-  }
-  if (const auto& rotor = track_.rotor()) {
-    QPointF at = SkyPlotPoint(*rotor, c, radius);
-    p.setPen(QPen(QColor(200, 0, 0), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(at, 5, 5);
-    p.drawLine(at - QPointF(8, 0), at + QPointF(8, 0));
-    p.drawLine(at - QPointF(0, 8), at + QPointF(0, 8));
   }
 }
 
