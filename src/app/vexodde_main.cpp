@@ -15,7 +15,9 @@
 // message and the usage on stderr, exit status 2.
 //
 // VEXODDE_REPORT_READY=1 in the environment makes it write the line "ready" on stderr when
-// the main window is first shown (for start-up measurements and tests).
+// the main window is first shown (for start-up measurements and tests). VEXODDE_SCREENSHOTS
+// naming a folder makes it save a picture of every window there and end (after
+// VEXODDE_SCREENSHOTS_AFTER seconds of running, 20 by default; scripts/screenshots.sh).
 #include <QApplication>
 #include <QIcon>
 #include <atomic>
@@ -40,6 +42,7 @@
 #include "ui/qt_desktop.h"
 #include "ui/settings_window_view.h"
 #include "ui/termination_signals.h"
+#include "ui/window_tour.h"
 
 namespace {
 
@@ -169,6 +172,17 @@ int main(int argc, char** argv) {
       std::fputs("ready\n", stderr);
       std::fflush(stderr);
     });
+  }
+
+  if (const char* shots = std::getenv("VEXODDE_SCREENSHOTS"); shots && *shots) {
+    const char* after = std::getenv("VEXODDE_SCREENSHOTS_AFTER");
+    const int settleMs = after && *after ? std::atoi(after) * 1000 : 20000;
+    QObject::connect(&mainView, &ui::MainWindowView::firstShown, &mainView,
+                     [&host, &mainView, &desktop, dir = QString::fromLocal8Bit(shots), settleMs] {
+                       ui::StartWindowTour(host, mainView, desktop, dir, settleMs, [&host] {
+                         host.post([](station::Station& s) { station::ShutDown(s); });
+                       });
+                     });
   }
 
   host.start();

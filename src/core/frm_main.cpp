@@ -1,6 +1,16 @@
 #include "core/frm_main.h"
 
+#ifndef VEXO_VERSION
+#error "VEXO_VERSION must come from the build (the project version)"
+#endif
+
 namespace vexo::core {
+
+const char* const kVersion = VEXO_VERSION;
+
+std::string MainCaption() {
+  return std::string(kAppTitle) + " V." + kVersion;
+}
 
 using K = ControlKind;
 
@@ -11,7 +21,7 @@ Control& labelled(Window& w, const char* name, const char* caption) {
 }  // namespace
 
 FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
-    : Window("frmMain", kMainCaption),
+    : Window("frmMain", MainCaption()),
       Satellite(Tip(add("Satellite", K::TextBox), "Name of the satellite being tracked.")),
       Azimuth(add("Azimuth", K::TextBox)),
       Elevation(add("Elevation", K::TextBox)),
@@ -59,8 +69,9 @@ FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
   UplinkIndex.listOnly = true;
   DownlinkIndex.listOnly = true;
   Satellite.setForeColour(kGrey);
-  SliderUplink.setVisible(false);
-  SliderDownlink.setVisible(false);
+  // The master-radio boxes are drawn without their captions (the view shows the box only).
+  Tip(SliderUplink, "Uplink radio is the master of manual tuning.");
+  Tip(SliderDownlink, "Downlink radio is the master of manual tuning.");
   DownlinkRSSI.setRange(0, 255);
 
   // Fixed labels. UplinkDDEFreq, DownlinkDDEFreq, AzRaw and their labels lie outside the
@@ -84,9 +95,7 @@ FrmMain::FrmMain(platform::EventLoop& loop, const platform::Clock& clock)
 FrmAbout::FrmAbout()
     : Window("frmAbout1", std::string("About ") + kAppTitle),
       Title(add("lblTitle", K::Label, kAppTitle)),
-      Version(add("lblVersion", K::Label,
-                  "Version " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
-                      "." + std::to_string(kVersionRevision) + " Beta")),
+      Version(add("lblVersion", K::Label, std::string("Version ") + kVersion)),
       Description(add("lblDescription", K::Label,
                       "Vexo DDE Client enables more radios and rotor interfaces to be controlled "
                       "from Vexo, Station, WinOrbit, SatPC32 and more!")),

@@ -9,13 +9,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/timer.h"
 #include "core/window_model.h"
 
 namespace vexo::core {
 
-inline constexpr const char* kMainCaption = "Vexo DDE Client V.4.3";
+// The program's version ("4.3.2"), set once in the build; the window caption and the about
+// box both show it.
+extern const char* const kVersion;
 inline constexpr const char* kSinglePassCaption = "VexoDDE (SINGLE PASS)";
 inline constexpr Colour kGrey{128, 128, 128};
 inline constexpr Colour kBlue{0, 0, 255};
@@ -95,7 +98,8 @@ class FrmAbout : public Window {
   Control& OKButton;
 };
 
-inline constexpr int kVersionMajor = 4, kVersionMinor = 3, kVersionRevision = 2;
 inline constexpr const char* kAppTitle = "Vexo DDE Client";
+// "Vexo DDE Client V.4.3.2": the main window's caption outside single-pass mode.
+std::string MainCaption();
 
 }  // namespace vexo::core

@@ -106,6 +106,7 @@ void TrackingAnglesToRotor(RotorContext& station) {
 void UpdateRotor(RotorContext& station, double az, double el) {
   FrmRotor& f = station.frmRotor;
   const std::string& type = f.RotorType.text();
+  const double askedAz = az, askedEl = el;
   if (f.RotorSouth.checked() && type != "GS-232") az = az < 180 ? az + 180 : az - 180;
   az += number(station, f.RotorAzOffset);
   el += number(station, f.RotorElOffset);
@@ -122,6 +123,15 @@ void UpdateRotor(RotorContext& station, double az, double el) {
 
   const int handle = station.ports.RotorHandle;
   const int base = ParallelBase(f.RotorPort.text());
+  const bool parallel = type == "FODTrack" || type == "IF-100";
+  if (parallel ? base != 0 : handle != 0) {
+    RotorState& r = station.rotor;
+    r.Commanded = true;
+    r.CommandedAz = az;
+    r.CommandedEl = el;
+    r.AskedAz = askedAz;
+    r.AskedEl = askedEl;
+  }
   if (type == "TrakBox") {
     if (handle != 0) TBRotorSetAzEl(station, az, el, handle);
   } else if (type == "GS-232") {

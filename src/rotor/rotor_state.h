@@ -18,6 +18,12 @@ struct RotorState {
   // until the operator closes the message window; a fatal one then shuts the program down.
   bool ErrorHoldsRotor = false;
   bool FatalErrorPending = false;
+
+  // The last position sent to the interface, for the operator's displays: as sent (after
+  // south stop, offsets and range) and as asked for (the pointing direction before them).
+  bool Commanded = false;
+  double CommandedAz = 0, CommandedEl = 0;
+  double AskedAz = 0, AskedEl = 0;
 };
 
 }  // namespace vexo::rotor

@@ -1,7 +1,9 @@
 #include "ui/main_window_view.h"
 
 #include <QFont>
+#include <optional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,26 +12,53 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "core/frm_main.h"
 #include "station/station.h"
 #include "ui/engine_host.h"
 #include "ui/key_codes.h"
+#include "ui/operator_prompts.h"
+#include "ui/qt_text.h"
+#include "ui/sky_view.h"
+#include "ui/station_status.h"
 #include "ui/twips.h"
 
 namespace vexo::ui {
 
 namespace {
 
-// Columns and sizes of the layout, in twips. The default window is 3525 x 5595 twips.
+// Columns and sizes of the layout, in twips. The default window is 5700 x 6100 twips: the
+// frames on the left, the sky view on the right, the status line at the bottom.
 constexpr int kMargin = 60;
-constexpr int kRow = 315;        // height of a field
-constexpr int kLabelH = 255;     // height of a fixed label
-constexpr int kButtonH = 375;    // height of a button
-constexpr int kFrameW = 3300;    // both frames
-constexpr int kOutsideX = 3600;  // left of the diagnostic fields beyond the default width
+constexpr int kRow = 315;      // height of a field
+constexpr int kLabelH = 255;   // height of a fixed label
+constexpr int kButtonH = 375;  // height of a button
+constexpr int kFrameW = 3300;  // both frames
+constexpr int kSkyX = 3480;    // the sky view, right of the frames
+constexpr int kSkySize = 2100;
+constexpr int kOutsideX = 5800;  // left of the diagnostic fields beyond the default width
 constexpr int kBelowY = 5400;    // top of the raw link text below the default height
+constexpr int kStatusLines = 4;  // link, two radios, rotor
+
+// A unit written next to a field; part of the layout, not of the field's value.
+QLabel* unit(QWidget* parent, const ViewBinder& binder, const char* text, Twips at) {
+  auto* l = new QLabel(QLatin1String(text), parent);
+  l->setObjectName(QStringLiteral("Unit"));
+  binder.place(l, at);
+  return l;
+}
+
+// A tracking angle as shown in a field (either decimal separator), or nothing.
+std::optional<double> angleOf(const QString& text) {
+  QString t = text.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  double v = t.toDouble(&ok);
+  return ok ? std::optional<double>(v) : std::nullopt;
+}
 
 }  // namespace
 
@@ -42,8 +71,14 @@ MainWindowView::MainWindowView(EngineHost& host, QWidget* parent)
   setObjectName(QStringLiteral("frmMain"));
   build();
   bridge_.onControl = [this](const std::string& name, const core::ControlState& state) {
-    binder_.apply(name, state);
+    showControl(name, state);
   };
+  readingTimer_.setSingleShot(true);
+  readingTimer_.setInterval(0);
+  connect(&readingTimer_, &QTimer::timeout, this, [this] { takeReading(); });
+  statusTimer_.setInterval(1000);
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { refreshStatus(); });
+  statusTimer_.start();
   bridge_.onWindow = [this](const WindowSnapshot& w) { applyWindow(w); };
   qApp->installEventFilter(this);
   bridge_.attach();
@@ -51,6 +86,9 @@ MainWindowView::MainWindowView(EngineHost& host, QWidget* parent)
 
 MainWindowView::~MainWindowView() {
   qApp->removeEventFilter(this);
+  // The widgets go after the bridge: none may report an action while they are destroyed.
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+  statusTimer_.stop();
 }
 
 void MainWindowView::build() {
@@ -68,12 +106,108 @@ void MainWindowView::build() {
   binder_.textBox(area, "Satellite", {960, 60, 2400, kRow});
   buildRotorFrame(area);
   buildRadioFrame(area);
+  buildSky(area);
   buildOutside(area);
+  buildStatus();
+}
+
+void MainWindowView::buildSky(QWidget* area) {
+  sky_ = new SkyView(area);
+  sky_->setObjectName(QStringLiteral("SkyView"));
+  binder_.place(sky_, {kSkyX, 120, kSkySize, kSkySize});
+}
+
+void MainWindowView::buildStatus() {
+  auto* line = new QLabel(this);
+  line->setObjectName(QStringLiteral("StatusLine"));
+  line->setTextFormat(Qt::PlainText);
+  line->setFont(centralWidget()->font());
+  // Always room for every line, and never wider than the window: a long device path is cut,
+  // and the tooltip shows it whole.
+  line->setMinimumHeight(line->fontMetrics().lineSpacing() * kStatusLines + 4);
+  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  statusBar()->addWidget(line, 1);
+  statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindowView::showControl(const std::string& name, const core::ControlState& state) {
+  binder_.apply(name, state);
+  if (name == "SliderUplink" || name == "SliderDownlink") {
+    // The master-radio boxes are drawn as boxes only: their captions are not for the operator.
+    if (auto* box = findChild<QWidget*>(QString::fromStdString(name)))
+      static_cast<QAbstractButton*>(box)->setText(QString());
+  } else if (name == "Satellite") {
+    sky_->track().setSatellite(state.text);
+    sky_->update();
+  } else if (name == "Azimuth" || name == "Elevation") {
+    (name == "Azimuth" ? azimuth_ : elevation_) = ToQt(state.text);
+    readingTimer_.start();
+  }
+}
+
+void MainWindowView::takeReading() {
+  std::optional<double> az = angleOf(azimuth_), el = angleOf(elevation_);
+  if (az && el && sky_->track().addReading(*az, *el)) sky_->update();
+}
+
+void MainWindowView::refreshStatus() {
+  if (statusPending_) return;  // the engine is busy: one snapshot in the queue is enough
+  statusPending_ = true;
+  bridge_.request([this](station::Station& s) -> std::function<void()> {
+    return [this, status = ReadStationStatus(s)] {
+      statusPending_ = false;
+      showStatus(status);
+    };
+  });
+}
+
+void MainWindowView::showStatus(const StationStatus& status) {
+  QStringList lines;
+  for (const std::string& l : StatusLines(status)) lines << ToQt(l);
+  if (auto* line = findChild<QLabel*>(QStringLiteral("StatusLine"))) {
+    QString text = lines.join(QLatin1Char('\n'));
+    if (line->text() != text) {
+      line->setText(text);
+      line->setToolTip(text);
+    }
+  }
+  std::optional<SkyPoint> rotor;
+  if (status.rotor.skyAz && status.rotor.skyEl)
+    rotor = SkyPoint{*status.rotor.skyAz, *status.rotor.skyEl};
+  if (rotor != sky_->track().rotor()) {
+    sky_->track().setRotor(rotor);
+    sky_->update();
+  }
+}
+
+void MainWindowView::requestQuit() {
+  if (quitQuestion_) {
+    quitQuestion_->raise();
+    quitQuestion_->activateWindow();
+    return;
+  }
+  auto quit = [](station::Station& s) {
+    if (s.frmMain.onClose) s.frmMain.onClose();
+  };
+  bridge_.request([this, quit](station::Station& s) -> std::function<void()> {
+    std::string question = QuitQuestion(s);
+    if (question.empty()) {
+      quit(s);
+      return {};
+    }
+    return [this, quit, question] {
+      if (quitQuestion_) return;
+      quitQuestion_ =
+          AskOperator(this, windowTitle(), ToQt(question), [this, quit] { host_.post(quit); });
+    };
+  });
 }
 
 void MainWindowView::buildMenus() {
   QMenuBar* bar = menuBar();
   binder_.menuBarItem(bar, "MenuClose");
+  binder_.intercept("MenuClose", [this] { requestQuit(); });
   QMenu* settings = binder_.menu(bar, "MenuSettings");
   binder_.menuItem(settings, "MenuSettingsRotor");
   binder_.menuItem(settings, "MenuSettingsRadio");
@@ -89,9 +223,11 @@ void MainWindowView::buildMenus() {
 void MainWindowView::buildRotorFrame(QWidget* area) {
   QGroupBox* f = binder_.frame(area, "Frame1", {kMargin, 450, kFrameW, 1150});
   binder_.label(f, "LabelAzimuth", {120, 330, 900, kLabelH});
-  binder_.textBox(f, "Azimuth", {1020, 300, 900, kRow});
+  binder_.textBox(f, "Azimuth", {1020, 300, 720, kRow});
+  unit(f, binder_, "\xb0", {1770, 330, 180, kLabelH});
   binder_.label(f, "LabelElevation", {120, 730, 900, kLabelH});
-  binder_.textBox(f, "Elevation", {1020, 700, 900, kRow});
+  binder_.textBox(f, "Elevation", {1020, 700, 720, kRow});
+  unit(f, binder_, "\xb0", {1770, 730, 180, kLabelH});
   binder_.checkBox(f, "RotorAuto", {1980, 300, 1300, kRow});
   binder_.button(f, "UpdateRotorButton", {2000, 670, 1250, kButtonH});
 }
@@ -110,12 +246,13 @@ void MainWindowView::buildRadioFrame(QWidget* area) {
   };
   for (const Direction& d : rows) {
     QLabel* label = binder_.label(f, d.label, {120, d.y + 30, 1000, kLabelH});
-    label->setBuddy(binder_.textBox(f, d.freq, {1100, d.y, 1850, kRow}));
-    binder_.checkBox(f, d.master, {3000, d.y, 240, kRow});
+    label->setBuddy(binder_.textBox(f, d.freq, {1100, d.y, 1400, kRow}));
+    unit(f, binder_, "MHz", {2540, d.y + 30, 440, kLabelH});
+    binder_.checkBox(f, d.master, {3000, d.y, 260, kRow});
     binder_.label(f, d.modeLabel, {120, d.y + 390, 500, kLabelH});
-    binder_.textBox(f, d.mode, {620, d.y + 360, 600, kRow});
-    binder_.label(f, d.indexLabel, {1270, d.y + 390, 1230, kLabelH});
-    binder_.comboBox(f, d.index, {2500, d.y + 360, 740, kRow});
+    binder_.textBox(f, d.mode, {620, d.y + 360, 540, kRow});
+    binder_.label(f, d.indexLabel, {1210, d.y + 390, 1330, kLabelH});
+    binder_.comboBox(f, d.index, {2560, d.y + 360, 680, kRow});
   }
   binder_.optionButton(f, "TrackRev", {120, 1800, 700, kButtonH});
   binder_.optionButton(f, "TrackDir", {860, 1800, 700, kButtonH});
@@ -132,8 +269,10 @@ void MainWindowView::buildOutside(QWidget* area) {
   binder_.textBox(area, "AzRaw", {kOutsideX, 1000, 1400, kRow});
   binder_.label(area, "LabelUplinkDDEFreq", {kOutsideX, 1950, 1400, kLabelH});
   binder_.textBox(area, "UplinkDDEFreq", {kOutsideX, 2200, 1400, kRow});
+  unit(area, binder_, "MHz", {kOutsideX + 1440, 2230, 440, kLabelH});
   binder_.label(area, "LabelDownlinkDDEFreq", {kOutsideX, 2700, 1400, kLabelH});
   binder_.textBox(area, "DownlinkDDEFreq", {kOutsideX, 2950, 1400, kRow});
+  unit(area, binder_, "MHz", {kOutsideX + 1440, 2980, 440, kLabelH});
   binder_.label(area, "LabelDDE", {kMargin, kBelowY, 1800, kLabelH});
   QLabel* raw = binder_.label(area, "DDELabel", {kMargin, kBelowY + 270, 4900, 500});
   raw->setFrameShape(QFrame::Box);
@@ -193,9 +332,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 void MainWindowView::closeEvent(QCloseEvent* event) {
   // The engine decides: shut-down runs there and then ends the application.
   event->ignore();
-  host_.post([](station::Station& s) {
-    if (s.frmMain.onClose) s.frmMain.onClose();
-  });
+  requestQuit();
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
@@ -216,6 +353,10 @@ void MainWindowView::previewKey(QObject* watched, QEvent* event) {
   int code = VirtualKeyCode(key->key(), key->modifiers());
   if (code == 0) return;
   int shift = ShiftState(key->modifiers());
+  if (code == 'Q' && (shift & kCtrlMask)) {
+    requestQuit();  // Ctrl+Q quits as "Close" does, asking first while the station is active
+    return;
+  }
   host_.post([code, shift](station::Station& s) { s.frmMain.keyDown(code, shift); });
   moveFocusFor(code, shift);
 }

@@ -11,12 +11,19 @@
 // Window geometry: left/top are the window's outer position; width/height are the size of
 // the window's inside, so what is saved is exactly what is restored next time.
 //
+// Beside the model's controls the view adds what the operator reads at a glance: units next
+// to the angle and frequency fields, a sky view of the current pass and the rotor's position,
+// and a status line (link, selected radios, rotor) refreshed every second from a snapshot the
+// engine takes (ReadStationStatus). Quitting from the window (close box, "Close", Ctrl+Q)
+// asks first while radios or the rotor are active.
+//
 // Created by main() and the view tests on the GUI thread; needs the EngineHost to outlive it.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <memory>
 
 #include "ui/view_binder.h"
@@ -25,6 +32,8 @@
 namespace vexo::ui {
 
 class EngineHost;
+class SkyView;
+struct StationStatus;
 
 class MainWindowView : public QMainWindow {
   Q_OBJECT
@@ -34,6 +43,11 @@ class MainWindowView : public QMainWindow {
   ~MainWindowView() override;
 
   double dpi() const { return dpi_; }
+  SkyView* skyView() const { return sky_; }
+  // Takes a new status snapshot now (it is also taken every second).
+  void refreshStatus();
+  // Quits at once when nothing is active, else asks the operator first.
+  void requestQuit();
 
  signals:
   // The window was shown for the first time (start-up is complete).
@@ -56,6 +70,11 @@ class MainWindowView : public QMainWindow {
   void reportGeometry();
   void previewKey(QObject* watched, QEvent* event);
   void moveFocusFor(int code, int shift);
+  void buildSky(QWidget* area);
+  void buildStatus();
+  void showControl(const std::string& name, const core::ControlState& state);
+  void showStatus(const StationStatus& status);
+  void takeReading();
 
   EngineHost& host_;
   double dpi_;
@@ -67,6 +86,12 @@ class MainWindowView : public QMainWindow {
   // A key event travels from the focus widget up to its parents: preview it once only.
   const QEvent* lastKey_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
+  SkyView* sky_ = nullptr;
+  QTimer statusTimer_;
+  QTimer readingTimer_;  // gathers an azimuth and elevation written together into one point
+  QString azimuth_, elevation_;
+  QPointer<QWidget> quitQuestion_;
+  bool statusPending_ = false;  // a snapshot has been asked for and not yet shown
 };
 
 }  // namespace vexo::ui

@@ -1,11 +1,13 @@
 #include "ui/message_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include "station/station.h"
 #include "ui/engine_host.h"
@@ -28,11 +30,15 @@ void FollowVisible(QDialog& dialog, bool visible) {
 }
 
 MessageView::MessageView(EngineHost& host, QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowDoesNotAcceptFocus),
       bridge_(host, [](station::Station& s) -> core::Window& { return s.frmMessage; }),
       binder_(bridge_, PrimaryScreenDpi()) {
   setObjectName(QStringLiteral("frmMessage"));
   setModal(false);
+  // The message comes back while the operator types elsewhere: it never takes the keyboard
+  // focus (its buttons answer the mouse; it closes itself after 10 s anyway).
+  setAttribute(Qt::WA_ShowWithoutActivating);
 
   auto* image = new QLabel(this);
   image->setObjectName(QStringLiteral("Image1"));
@@ -51,9 +57,28 @@ MessageView::MessageView(EngineHost& host, QWidget* mainWindow)
   };
   bridge_.onWindow = [this](const WindowSnapshot& w) {
     setWindowTitle(ToQt(w.caption));
-    FollowVisible(*this, w.visible);
+    follow(w.visible);
   };
   bridge_.attach();
+}
+
+void MessageView::follow(bool visible) {
+  if (visible && !isVisible()) {
+    returnWindow_ = QApplication::activeWindow();
+    returnFocus_ = QApplication::focusWidget();
+    QTimer::singleShot(500, this, [this] { returnWindow_ = nullptr; });
+  }
+  FollowVisible(*this, visible);
+}
+
+void MessageView::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !returnWindow_) return;
+  QWidget* window = returnWindow_;
+  QPointer<QWidget> focus = returnFocus_;
+  returnWindow_ = nullptr;
+  window->activateWindow();
+  if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void MessageView::setOkLatch(core::FrmMessage::OkLatch latch) {

@@ -4,12 +4,14 @@
 // "OK"/"Cancel". It has no close box and no taskbar entry, is modeless and opens centred on
 // the main window. It shows and hides as the model says (the model closes itself after 10 s
 // and beeps through the Desktop); the buttons are passed to the model, and Escape counts as
-// "Cancel".
+// "Cancel" where the window has the keyboard focus. It never takes the keyboard focus: a
+// message that comes back every few seconds must not steal the keys the operator is typing.
 //
 // Created by main() and the view tests on the GUI thread, with the main window as parent.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "core/message_window.h"
 
@@ -33,10 +35,16 @@ class MessageView : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void follow(bool visible);
+
   WindowBridge bridge_;
   ViewBinder binder_;
+  // Where the keyboard was when the message appeared: a platform that activates the message
+  // anyway hands the activation straight back.
+  QPointer<QWidget> returnWindow_, returnFocus_;
 };
 
 // Shows or hides a model-driven dialog, centring it on its parent when it appears.

@@ -5,17 +5,23 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "ui/help_view.h"
 #include "ui/twips.h"
 #include "ui/view_binder.h"
 
 namespace vexo::ui {
 
 QtDesktop::QtDesktop(QObject* parent) : QObject(parent) {
+  openWithViewer = [](const QUrl& url) {
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() &&
+           QDesktopServices::openUrl(url);
+  };
   measure();
   auto watch = [this](QScreen* screen) {
     if (screen) connect(screen, &QScreen::geometryChanged, this, [this] { measure(); });
@@ -25,6 +31,14 @@ QtDesktop::QtDesktop(QObject* parent) : QObject(parent) {
     watch(screen);
     measure();
   });
+}
+
+QtDesktop::~QtDesktop() {
+  delete help_.data();
+}
+
+HelpView* QtDesktop::helpView() const {
+  return help_.data();
 }
 
 void QtDesktop::measure() {
@@ -50,14 +64,15 @@ int QtDesktop::openDocument(const std::string& path) {
   if (ec || !std::filesystem::is_regular_file(file, ec)) return ENOENT;
   QString local = QString::fromStdString(file.string());
   QMetaObject::invokeMethod(
-      this,
-      [local] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
-          std::fprintf(stderr, "vexodde: no viewer could open %s\n",
-                       local.toLocal8Bit().constData());
-      },
-      Qt::QueuedConnection);
+      this, [this, local] { show(local); }, Qt::QueuedConnection);
   return 0;
+}
+
+void QtDesktop::show(const QString& path) {
+  if (openWithViewer && openWithViewer(QUrl::fromLocalFile(path))) return;
+  if (!help_) help_ = new HelpView;  // top-level: it is read beside the main window
+  if (!help_->showFile(path))
+    std::fprintf(stderr, "vexodde: cannot show %s\n", path.toLocal8Bit().constData());
 }
 
 }  // namespace vexo::ui

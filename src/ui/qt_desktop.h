@@ -5,24 +5,30 @@
 // and kept up to date there, and read from atomics; the beep and opening a document are
 // queued to the GUI thread. openDocument resolves the name against the working directory,
 // answers ENOENT at once when no such file exists, and otherwise hands the file to the
-// desktop's viewer (QDesktopServices, never a shell) and returns 0; a viewer that then fails
-// to start is reported on stderr.
+// desktop's viewer (QDesktopServices, never a shell) and returns 0. Where no viewer can open
+// it (no xdg-open, or opening fails), the file is shown in the program's own help window.
 //
 // Created on the GUI thread by main() (after the QApplication) and outlives the engine.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QUrl>
 #include <atomic>
+#include <functional>
 
 #include "platform/desktop.h"
 
 namespace vexo::ui {
+
+class HelpView;
 
 class QtDesktop : public QObject, public platform::Desktop {
   Q_OBJECT
 
  public:
   explicit QtDesktop(QObject* parent = nullptr);
+  ~QtDesktop() override;
 
   int screenWidthTwips() const override { return widthTwips_.load(); }
   int screenHeightTwips() const override { return heightTwips_.load(); }
@@ -30,11 +36,19 @@ class QtDesktop : public QObject, public platform::Desktop {
   int openDocument(const std::string& path) override;
   int openHelpFile(const std::string& name) override;
 
+  // Hands a file to the desktop's viewer; false when none could take it. GUI thread.
+  // Replaceable (tests stand for a desktop without a viewer).
+  std::function<bool(const QUrl&)> openWithViewer;
+  // The program's own help window, once it has been needed.
+  HelpView* helpView() const;
+
  private:
   void measure();
+  void show(const QString& path);
 
   std::atomic<int> widthTwips_{1920 * 15};
   std::atomic<int> heightTwips_{1080 * 15};
+  QPointer<HelpView> help_;
 };
 
 }  // namespace vexo::ui

@@ -13,8 +13,11 @@
 // Used by SettingsWindowView and by the program's main(). Plain data, built once.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/field_checks.h"
 
 namespace vexo::station {
 class Station;
@@ -41,6 +44,9 @@ struct FieldRow {
   const char* labelText = nullptr;     // a fixed label where the model carries none
   int widthChars = 0;                  // width of the field in characters; 0 = the default
   int maxLength = 0;                   // longest text a line edit takes; 0 = no limit
+  NumberRule number{};                 // what a number field accepts (checked before Save)
+  bool digitsOnly = false;             // the field takes digits only as they are typed
+  const char* unit = nullptr;          // written right of the field ("MHz", "\xb0"), Latin-1
 };
 
 struct FieldGroup {
@@ -50,6 +56,19 @@ struct FieldGroup {
   std::vector<FieldRow> rows;
 };
 
+// A button whose click runs only after a check or the operator's consent.
+struct ButtonGuard {
+  enum class Kind {
+    Check,    // `ask` gives what is wrong; nothing wrong: the click runs at once
+    Confirm,  // `ask` gives the question; the click runs when the operator says yes
+  };
+  const char* button = nullptr;
+  Kind kind = Kind::Check;
+  // Runs on the engine thread. Check: "" lets the click run, else the message to show.
+  // Confirm: the question, or "" when there is nothing to do (the click is dropped).
+  std::string (*ask)(station::Station&) = nullptr;
+};
+
 struct SettingsLayout {
   const char* window = nullptr;  // the model window's name, also the view's objectName
   core::Window& (*select)(station::Station&) = nullptr;
@@ -57,6 +76,7 @@ struct SettingsLayout {
   std::vector<const char*> buttons;              // bottom row, left to right
   // The button whose click the close box and Escape stand for; none: they hide the window.
   const char* closeButton = nullptr;
+  std::vector<ButtonGuard> guards{};
 };
 
 // The five settings windows (link, satellite table, rotor, radio, auto-selection) and the two
@@ -64,5 +84,12 @@ struct SettingsLayout {
 const std::vector<SettingsLayout>& SettingsLayouts();
 // The description of window `name`, or nullptr.
 const SettingsLayout* FindSettingsLayout(std::string_view name);
+
+// Every number field of `layout` that is enabled, checked against its rule: "" when all are
+// good, else one line per fault ("Step (deg.) is empty."). Engine thread.
+std::string CheckNumberFields(const SettingsLayout& layout, station::Station& s);
+// The radio window's guards: what "Save" and "Delete least Radio" would do wrong or delete.
+std::string CheckRadioSave(station::Station& s);
+std::string AskRadioDelete(station::Station& s);
 
 }  // namespace vexo::ui

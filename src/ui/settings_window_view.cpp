@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include "station/station.h"
 #include "ui/engine_host.h"
+#include "ui/operator_prompts.h"
 #include "ui/qt_text.h"
 
 namespace vexo::ui {
@@ -67,11 +69,54 @@ SettingsWindowView::SettingsWindowView(EngineHost& host, const SettingsLayout& l
     outer->addLayout(row);
   }
 
+  for (const ButtonGuard& guard : layout.guards)
+    binder_.intercept(guard.button, [this, &guard] { runGuard(guard); });
+
   bridge_.onControl = [this](const std::string& name, const core::ControlState& state) {
     applyControl(name, state);
   };
   bridge_.onWindow = [this](const WindowSnapshot& w) { applyWindow(w); };
   bridge_.attach();
+}
+
+SettingsWindowView::~SettingsWindowView() {
+  // The widgets go after the bridge: a list that loses the focus as it is destroyed may still
+  // report a selection, which must not reach a bridge that is already gone.
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
+
+void SettingsWindowView::runGuard(const ButtonGuard& guard) {
+  auto select = layout_.select;
+  std::string button = guard.button;
+  auto ask = guard.ask;
+  auto clickIt = [select, button](station::Station& s) {
+    if (core::Control* c = select(s).find(button)) c->click();
+  };
+  if (guard.kind == ButtonGuard::Kind::Check) {
+    // Checked and clicked in one engine task: nothing the operator types in between slips by.
+    bridge_.request([this, ask, clickIt](station::Station& s) -> std::function<void()> {
+      std::string fault = ask(s);
+      if (fault.empty()) {
+        clickIt(s);
+        return {};
+      }
+      return [this, fault] { TellOperator(this, windowTitle(), ToQt(fault)); };
+    });
+    return;
+  }
+  bridge_.request([this, ask, clickIt](station::Station& s) -> std::function<void()> {
+    std::string question = ask(s);
+    if (question.empty()) return {};
+    return [this, ask, clickIt, question] {
+      AskOperator(this, windowTitle(), ToQt(question), [this, ask, clickIt, question] {
+        // Clicked only if the question still stands (the radios may have changed meanwhile).
+        bridge_.request([ask, clickIt, question](station::Station& s) -> std::function<void()> {
+          if (ask(s) == question) clickIt(s);
+          return {};
+        });
+      });
+    };
+  });
 }
 
 QWidget* SettingsWindowView::buildGroup(const FieldGroup& group) {
@@ -93,6 +138,18 @@ QWidget* SettingsWindowView::buildGroup(const FieldGroup& group) {
 
 void SettingsWindowView::addRow(QFormLayout* form, QWidget* parent, const FieldRow& row) {
   QWidget* field = makeField(parent, row);
+  QWidget* shown = field;
+  if (row.unit) {
+    // The unit is part of the layout, never of the text the engine reads.
+    shown = new QWidget(parent);
+    auto* line = new QHBoxLayout(shown);
+    line->setContentsMargins(0, 0, 0, 0);
+    field->setParent(shown);
+    line->addWidget(field);
+    auto* unit = new QLabel(QLatin1String(row.unit), shown);
+    line->addWidget(unit);
+    line->addStretch(1);
+  }
   QLabel* label = nullptr;
   if (row.labelControl) {
     label = binder_.label(parent, row.labelControl, {});
@@ -100,11 +157,11 @@ void SettingsWindowView::addRow(QFormLayout* form, QWidget* parent, const FieldR
     label = new QLabel(QLatin1String(row.labelText), parent);
   }
   if (!label) {
-    form->addRow(field);
+    form->addRow(shown);
     return;
   }
   label->setBuddy(field);
-  form->addRow(label, field);
+  form->addRow(label, shown);
 }
 
 QWidget* SettingsWindowView::makeField(QWidget* parent, const FieldRow& row) {
@@ -119,6 +176,9 @@ QWidget* SettingsWindowView::makeField(QWidget* parent, const FieldRow& row) {
     case FieldKind::List: {
       QComboBox* list = binder_.comboBox(parent, name, {});
       makeTypable(list, name);
+      if (row.digitsOnly)
+        list->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,4}")), list));
       if (row.widthChars > 0) list->setMinimumContentsLength(row.widthChars);
       return list;
     }

@@ -17,6 +17,10 @@
 // show the model's text, whether or not it is one of the items. Buttons never act on Enter:
 // a stray Enter in a field must not press "Delete least Radio".
 //
+// Guarded buttons (the layout's guards) run only after their check on the engine thread:
+// "Save" with a number field that is blank or wrong shows which field and why and saves
+// nothing; "Delete least Radio" asks first, naming the radio it deletes.
+//
 // Created by main() and the view tests on the GUI thread, with the main window as owner;
 // needs the EngineHost to outlive it.
 #pragma once
@@ -45,6 +49,7 @@ class SettingsWindowView : public QDialog {
  public:
   // `layout` must outlive the view (the descriptions of SettingsLayouts() do).
   SettingsWindowView(EngineHost& host, const SettingsLayout& layout, QWidget* owner);
+  ~SettingsWindowView() override;
 
  public slots:
   void reject() override;
@@ -59,6 +64,7 @@ class SettingsWindowView : public QDialog {
   void makeTypable(QComboBox* list, const std::string& control);
   void applyControl(const std::string& name, const core::ControlState& state);
   void applyWindow(const WindowSnapshot& w);
+  void runGuard(const ButtonGuard& guard);
 
   const SettingsLayout& layout_;
   WindowBridge bridge_;

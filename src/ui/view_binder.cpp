@@ -95,7 +95,15 @@ W* ViewBinder::make(QWidget* parent, const char* name, Twips at) {
 }
 
 void ViewBinder::click(const char* name) {
+  if (auto it = intercepts_.find(name); it != intercepts_.end()) {
+    it->second();
+    return;
+  }
   bridge_.act(name, [](core::Control& c) { c.click(); });
+}
+
+void ViewBinder::intercept(const char* name, std::function<void()> instead) {
+  intercepts_[name] = std::move(instead);
 }
 
 void ViewBinder::apply(const std::string& name, const ControlState& state) {

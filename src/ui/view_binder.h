@@ -70,6 +70,10 @@ class ViewBinder {
   // Shows `state` on the widget of control `name`; unknown names are ignored.
   void apply(const std::string& name, const core::ControlState& state);
 
+  // The operator's click on button or menu item `name` runs `instead` on the GUI thread in
+  // place of being passed to the model (a guard that asks or checks first).
+  void intercept(const char* name, std::function<void()> instead);
+
   void place(QWidget* w, Twips at) const;
   int pixels(int twips) const;
 
@@ -81,6 +85,7 @@ class ViewBinder {
   WindowBridge& bridge_;
   double dpi_;
   std::map<std::string, std::function<void(const core::ControlState&)>> appliers_;
+  std::map<std::string, std::function<void()>> intercepts_;
 };
 
 }  // namespace vexo::ui

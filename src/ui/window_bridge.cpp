@@ -99,6 +99,14 @@ void WindowBridge::actOnWindow(std::function<void(core::Window&)> action) {
   host_.post([select, action = std::move(action)](station::Station& s) { action(select(s)); });
 }
 
+void WindowBridge::request(std::function<std::function<void()>(station::Station&)> task) {
+  std::shared_ptr<Relay> relay = relay_;
+  host_.post([relay, task = std::move(task)](station::Station& s) {
+    std::function<void()> then = task(s);
+    if (then) relay->deliver([then = std::move(then)](WindowBridge&) { then(); });
+  });
+}
+
 void WindowBridge::receiveControl(const std::string& name, const core::ControlState& state) {
   auto it = inFlight_.find(name);
   if (it != inFlight_.end() && it->second > 0) return;  // the ack brings the newer state

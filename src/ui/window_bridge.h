@@ -58,6 +58,9 @@ class WindowBridge : public QObject {
   void act(const std::string& name, std::function<void(core::Control&)> action);
   // Runs `action` on the engine thread on the window itself (geometry, close, keys).
   void actOnWindow(std::function<void(core::Window&)> action);
+  // Runs `task` on the engine thread; the function it returns (if any) then runs on the GUI
+  // thread, unless the bridge has gone by then.
+  void request(std::function<std::function<void()>(station::Station&)> task);
   EngineHost& host() { return host_; }
 
  private:

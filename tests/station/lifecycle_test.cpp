@@ -63,8 +63,8 @@ TEST_F(LifecycleTest, EmptyStoreOpensWithDefaults) {
   FrmMain& w = station().frmMain;
   EXPECT_EQ(w.left, 0);
   EXPECT_EQ(w.top, 0);
-  EXPECT_EQ(w.width, 3525);
-  EXPECT_EQ(w.height, 5595);
+  EXPECT_EQ(w.width, 5700);
+  EXPECT_EQ(w.height, 6100);
   EXPECT_EQ(w.RotorAuto.value(), 1);
   EXPECT_EQ(w.SliderDownlink.value(), 1);
   EXPECT_EQ(w.SliderUplink.value(), 0);
@@ -72,7 +72,7 @@ TEST_F(LifecycleTest, EmptyStoreOpensWithDefaults) {
   EXPECT_FALSE(w.TrackDir.checked());
   EXPECT_EQ(w.DownlinkIndex.items(), (std::vector<std::string>{"None", "1"}));
   EXPECT_EQ(w.UplinkIndex.items(), (std::vector<std::string>{"None", "1"}));
-  EXPECT_EQ(w.caption(), "Vexo DDE Client V.4.3");
+  EXPECT_EQ(w.caption(), std::string("Vexo DDE Client V.") + core::kVersion);
   EXPECT_TRUE(w.RadioControlLoopTimer.enabled());
   EXPECT_EQ(w.RadioControlLoopTimer.interval(), 1000);
   EXPECT_FALSE(w.SliderTimer.enabled());
@@ -94,7 +94,7 @@ TEST_F(LifecycleTest, DashRsLogsSinglePassBeforeRemovalAndDeletesEverything) {
   EXPECT_EQ(station().SinglePassState, 2);
   EXPECT_EQ(get("Config", "WindowWidth"), "<absent>");
   EXPECT_EQ(get("Rig1", "Radio_model"), "<absent>");
-  EXPECT_EQ(station().frmMain.width, 3525);            // later steps saw only defaults
+  EXPECT_EQ(station().frmMain.width, 5700);            // later steps saw only defaults
   EXPECT_TRUE(station().frmRadio.CheckLog.checked());  // the radio window keeps what it read
 
   auto lines = logLines();

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -30,10 +32,12 @@
 #include "station/station.h"
 #include "ui/about_view.h"
 #include "ui/engine_host.h"
+#include "ui/help_view.h"
 #include "ui/key_codes.h"
 #include "ui/main_window_view.h"
 #include "ui/message_view.h"
 #include "ui/qt_desktop.h"
+#include "ui/sky_view.h"
 #include "ui/twips.h"
 
 using namespace vexo;
@@ -99,16 +103,25 @@ class MainWindowTest : public QObject {
 
   void opensAtModelGeometryWithDiagnosticsOutsideDefaultArea() {
     ui::MainWindowView& v = rig_->view;
-    QCOMPARE(v.windowTitle(), QStringLiteral("Vexo DDE Client V.4.3"));
-    // Default size 3525 x 5595 twips.
-    QCOMPARE(v.width(), ui::TwipsToPixels(3525, v.dpi()));
-    QCOMPARE(v.height(), ui::TwipsToPixels(5595, v.dpi()));
+    // The caption carries the build's one version number.
+    QCOMPARE(v.windowTitle(), QStringLiteral("Vexo DDE Client V." VEXO_VERSION));
+    // Default size 5700 x 6100 twips: wide enough for the caption.
+    QCOMPARE(v.width(), ui::TwipsToPixels(5700, v.dpi()));
+    QCOMPARE(v.height(), ui::TwipsToPixels(6100, v.dpi()));
+    QVERIFY(v.fontMetrics().horizontalAdvance(v.windowTitle()) < v.width() * 2 / 3);
     QCOMPARE(child<QLineEdit>(v, "Satellite")->text(), QStringLiteral("No DDE Link"));
     QCOMPARE(child<QLineEdit>(v, "UplinkFreq")->toolTip(),
              QStringLiteral("Uplink Radio Frequency (MHz)."));
     QCOMPARE(child<QGroupBox>(v, "Frame1")->title(), QStringLiteral("Rotor"));
     QCOMPARE(child<QCheckBox>(v, "RotorAuto")->text(), QStringLiteral("Auto update"));
-    QVERIFY(!child<QCheckBox>(v, "SliderUplink")->isVisible());
+    // The master-radio boxes are drawn right of their frequencies, as boxes without captions.
+    for (const char* name : {"SliderUplink", "SliderDownlink"}) {
+      auto* box = child<QCheckBox>(v, name);
+      QVERIFY2(box->isVisible() && box->text().isEmpty(), name);
+    }
+    QCOMPARE(child<QCheckBox>(v, "SliderUplink")->x() >
+                 child<QLineEdit>(v, "UplinkFreq")->geometry().right(),
+             true);
     // Raw Az and the DDE frequencies lie right of the default width, the raw link text below
     // the default height: they show only in an enlarged window.
     QWidget* area = v.centralWidget();
@@ -235,7 +248,7 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(rig_->about.isVisible());
     QCOMPARE(rig_->about.windowTitle(), QStringLiteral("About Vexo DDE Client"));
     QCOMPARE(child<QLabel>(rig_->about, "lblVersion")->text(),
-             QStringLiteral("Version 4.3.2 Beta"));
+             QStringLiteral("Version " VEXO_VERSION));
     QTest::mouseClick(child<QPushButton>(rig_->about, "cmdOK"), Qt::LeftButton);
     QTRY_VERIFY(!rig_->about.isVisible());
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmAbout1.visible(); }), false);
@@ -276,6 +289,143 @@ class MainWindowTest : public QObject {
              std::optional<std::string>("1"));
     QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Track_Rev"),
              std::optional<std::string>("True"));
+  }
+
+  void statusLineShowsWhatTheEngineReports() {
+    ui::MainWindowView& v = rig_->view;
+    auto* line = child<QLabel>(v, "StatusLine");
+    QTRY_COMPARE(line->text(), QStringLiteral("Link: none configured\nRadios: none selected\n"
+                                              "Rotor: none"));
+    // A rotor that has been sent a position: its type, port and the angles sent.
+    rig_->onEngine([](station::Station& s) {
+      s.frmRotor.RotorType.setText("GS-232");
+      s.frmRotor.RotorPort.setText("COM2");
+      s.rotor.Commanded = true;
+      s.rotor.CommandedAz = 271.4;
+      s.rotor.CommandedEl = 12;
+      s.rotor.AskedAz = 91.4;  // a flipped pass: the antenna looks west over the zenith
+      s.rotor.AskedEl = 168;
+    });
+    v.refreshStatus();
+    QTRY_VERIFY(line->text().endsWith(
+        QStringLiteral("Rotor: GS-232 on COM2, sent az 271\u00b0 el 12\u00b0")));
+    // The sky view marks the rotor where the antenna points in the sky.
+    const auto& rotor = v.skyView()->track().rotor();
+    QVERIFY(rotor.has_value());
+    QCOMPARE(rotor->az, 271.4);
+    QCOMPARE(rotor->el, 12.0);
+  }
+
+  // A pass as the tracking link writes it: the name, then each reading's angles.
+  void skyViewFollowsThePassFromTheFields() {
+    struct Reading {
+      const char *az, *el;
+    };
+    const Reading pass[] = {{"150.0", "-1.5"}, {"151.2", "0.4"},  {"158,9", "12.7"},
+                            {"190.3", "48.0"}, {"250.0", "11.0"}, {"262.5", "-0.2"}};
+    auto write = [this](const char* satellite, const Reading& r) {
+      rig_->onEngine([satellite, r](station::Station& s) {
+        s.frmMain.Satellite.setText(satellite);
+        s.frmMain.Azimuth.setText(r.az);
+        s.frmMain.Elevation.setText(r.el);
+      });
+      QTest::qWait(20);  // one reading at a time, as the polls come
+    };
+    for (const Reading& r : pass) write("AO-07", r);
+    std::vector<ui::SkyPoint> expected{{151.2, 0.4}, {158.9, 12.7}, {190.3, 48.0}, {250.0, 11.0}};
+    const ui::SkyTrack& track = rig_->view.skyView()->track();
+    QTRY_COMPARE(track.points(), expected);
+    // The next satellite starts a new track.
+    write("FO-29", {"10", "5"});
+    expected = {{10, 5}};
+    QTRY_COMPARE(track.points(), expected);
+  }
+
+  void quittingAsksWhileRadiosOrRotorAreActive() {
+    ui::MainWindowView& v = rig_->view;
+    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    rig_->onEngine([](station::Station& s) {
+      s.DownlinkChannel.Handle = 1;
+      s.DownlinkChannel.Model = "IC-910";
+      s.ports.RotorHandle = 2;
+      s.frmRotor.RotorType.setText("GS-232");
+    });
+    v.close();
+    QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
+    auto* box = v.findChild<QMessageBox*>(QStringLiteral("Question"));
+    QVERIFY2(box->text().startsWith(
+                 QLatin1String("The downlink radio (IC-910) and the rotor (GS-232) are active.")),
+             qPrintable(box->text()));
+    // Ctrl+Q and "Close" while the question is open ask nothing more.
+    QTest::keyClick(&v, Qt::Key_Q, Qt::ControlModifier);
+    child<QAction>(v, "MenuClose")->trigger();
+    QTest::qWait(100);
+    QCOMPARE(v.findChildren<QMessageBox*>(QStringLiteral("Question")).size(), 1);
+    // "No" (also the default): the program goes on.
+    box->button(QMessageBox::No)->click();
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!rig_->host.isFinished());
+    // Asked again, "Yes" quits.
+    child<QAction>(v, "MenuClose")->trigger();
+    QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
+    v.findChild<QMessageBox*>(QStringLiteral("Question"))->button(QMessageBox::Yes)->click();
+    QTRY_COMPARE(finished.count(), 1);
+  }
+
+  void returningMessageLeavesTheKeyboardFocusWhereItIs() {
+    ui::MainWindowView& v = rig_->view;
+    v.activateWindow();
+    auto* field = child<QLineEdit>(v, "Azimuth");
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    rig_->onEngine([](station::Station& s) {
+      s.frmMessage.ShowMessage("Error opening Downlink Radio's Port", 10);
+    });
+    QTRY_VERIFY(rig_->message.isVisible());
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&v));
+    // Typing goes on into the field.
+    QTest::keyClicks(field, "12");
+    QVERIFY(field->text().endsWith(QLatin1String("12")));
+  }
+
+  void helpFileOpensInTheProgramWithoutADesktopViewer() {
+    ui::QtDesktop desktop;
+    QStringList handed;
+    desktop.openWithViewer = [&handed](const QUrl& url) {
+      handed << url.toLocalFile();
+      return false;  // no viewer on this desktop
+    };
+    QString path = dir_->filePath("leeme.txt");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("Ayuda de Vexo DDE Client\nA\xc3\xb1o\n");
+    }
+    QCOMPARE(desktop.openDocument(path.toStdString()), 0);
+    QTRY_VERIFY(desktop.helpView() && desktop.helpView()->isVisible());
+    QCOMPARE(handed, QStringList{path});  // the desktop's viewer was tried first
+    QCOMPARE(desktop.helpView()->text(), QString::fromUtf8("Ayuda de Vexo DDE Client\nA\u00f1o\n"));
+    QVERIFY(desktop.helpView()->windowTitle().startsWith(QLatin1String("leeme.txt")));
+
+    // A file that is not UTF-8 shows as Latin-1; a viewer that takes the file leaves the
+    // program's window closed.
+    desktop.helpView()->hide();
+    QString latin = dir_->filePath("readme.txt");
+    {
+      QFile f(latin);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("Caf\xe9\n");
+    }
+    QCOMPARE(desktop.openDocument(latin.toStdString()), 0);
+    QTRY_COMPARE(desktop.helpView()->text(), QString::fromUtf8("Caf\u00e9\n"));
+    desktop.helpView()->hide();
+    desktop.openWithViewer = [](const QUrl&) { return true; };
+    QCOMPARE(desktop.openDocument(path.toStdString()), 0);
+    QTest::qWait(50);
+    QVERIFY(!desktop.helpView()->isVisible());
   }
 
   void qtDesktopMeasuresScreenAndRefusesMissingDocuments() {

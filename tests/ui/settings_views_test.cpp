@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -308,6 +309,126 @@ class SettingsViewsTest : public QObject {
     QTest::mouseClick(enable, Qt::LeftButton, {}, indicator);
     QTRY_VERIFY(!port->isEnabled());
     QVERIFY(enable->isEnabled());
+  }
+
+  // "Delete least Radio" names the radio it deletes and asks; with no radio selected it does
+  // nothing at all.
+  void deletingARadioAsksFirstNamingIt() {
+    ui::SettingsWindowView& v = rig_->view("frmRadio");
+    rig_->onEngine([](station::Station& s) { s.frmRadio.show(); });
+    QTRY_VERIFY(v.isVisible());
+    auto rig2 = [this] { return rig_->settings.read(core::kAppName, "Rig2", "Radio_model"); };
+    auto* del = child<QPushButton>(v, "RadioDelete");
+
+    del->click();  // nothing selected
+    QTest::qWait(100);
+    QVERIFY(!v.findChild<QMessageBox*>(QStringLiteral("Question")));
+    QCOMPARE(rig2(), std::optional<std::string>("FT-817"));
+
+    pick(child<QComboBox>(v, "RadioIndex"), "1");
+    del->click();
+    QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
+    auto* box = v.findChild<QMessageBox*>(QStringLiteral("Question"));
+    QCOMPARE(box->text(), QStringLiteral("Delete radio 2 (FT-817 on COM4) and all its settings?\n\n"
+                                         "This button always deletes the highest-numbered radio, "
+                                         "not the selected radio 1."));
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+    box->button(QMessageBox::No)->click();
+    QTest::qWait(100);
+    QCOMPARE(rig2(), std::optional<std::string>("FT-817"));
+
+    del->click();
+    QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
+    v.findChild<QMessageBox*>(QStringLiteral("Question"))->button(QMessageBox::Yes)->click();
+    QTRY_COMPARE(rig2(), std::optional<std::string>());
+    QCOMPARE(rig_->settings.read(core::kAppName, "Rig1", "Radio_model"),
+             std::optional<std::string>("IC-910"));
+  }
+
+  // The radio number names the settings section: it takes digits only, and Save refuses a
+  // number outside the list.
+  void radioNumberTakesNumbersOnly() {
+    ui::SettingsWindowView& v = rig_->view("frmRadio");
+    rig_->onEngine([](station::Station& s) { s.frmRadio.show(); });
+    QTRY_VERIFY(v.isVisible());
+    auto* index = child<QComboBox>(v, "RadioIndex");
+    QTest::keyClicks(index->lineEdit(), "COM1");
+    QCOMPARE(index->currentText(), QStringLiteral("1"));
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRadio.RadioIndex.text(); }),
+                 std::string("1"));
+
+    struct Case {
+      const char* number;
+      const char* fault;  // "" when Save may go on to the fields
+    } cases[] = {
+        {"COM1", "Radio number \"COM1\" is not a number: pick one from the list."},
+        {"7",
+         "Radio number 7 is not in the list: the radios are numbered 1 to 3 (the last one "
+         "is a new radio)."},
+        {"0",
+         "Radio number 0 is not in the list: the radios are numbered 1 to 3 (the last one "
+         "is a new radio)."},
+        {"", ""},  // no radio: only the log switches are saved
+    };
+    for (const Case& c : cases) {
+      std::string fault = rig_->onEngine([&c](station::Station& s) {
+        s.frmRadio.RadioIndex.setText(c.number);
+        return ui::CheckRadioSave(s);
+      });
+      QCOMPARE(QString::fromStdString(fault), QLatin1String(c.fault));
+    }
+  }
+
+  // Save with a blank or wrong number field says which field and why, and saves nothing.
+  void saveRefusesBlankOrWrongNumbers() {
+    ui::SettingsWindowView& rotor = rig_->view("frmRotor");
+    rig_->onEngine([](station::Station& s) {
+      s.frmRotor.show();
+      s.frmRotor.RotorType.setText("GS-232");  // nothing stored: every number field blank
+      s.frmRotor.RotorStep.setText("x");
+    });
+    QTRY_VERIFY(rotor.isVisible());
+    child<QPushButton>(rotor, "Save")->click();
+    QTRY_VERIFY(rotor.findChild<QMessageBox*>(QStringLiteral("Notice")));
+    QCOMPARE(rotor.findChild<QMessageBox*>(QStringLiteral("Notice"))->text(),
+             QStringLiteral("Step (deg.) is not a number.\n"
+                            "Offset, Azimuth is empty.\nOffset, Elevation is empty.\n"
+                            "Park, Azimuth is empty.\nPark, Elevation is empty.\n"
+                            "Time Out (Secs.) is empty."));
+    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_mode"), std::nullopt);
+
+    rig_->onEngine([](station::Station& s) {
+      for (core::Control* c :
+           {&s.frmRotor.RotorStep, &s.frmRotor.RotorAzOffset, &s.frmRotor.RotorElOffset,
+            &s.frmRotor.RotorAzPark, &s.frmRotor.RotorElPark, &s.frmRotor.RotorTimeOutDelay})
+        c->setText("0");
+      s.frmRotor.RotorAzPark.setText("451");
+    });
+    child<QPushButton>(rotor, "Save")->click();
+    QTRY_COMPARE(rotor.findChildren<QMessageBox*>(QStringLiteral("Notice")).size(), 2);
+    QCOMPARE(rotor.findChildren<QMessageBox*>(QStringLiteral("Notice")).last()->text(),
+             QStringLiteral("Park, Azimuth must be from 0 to 450."));
+    rig_->onEngine([](station::Station& s) { s.frmRotor.RotorAzPark.setText("180"); });
+    child<QPushButton>(rotor, "Save")->click();
+    QTRY_COMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_AzPark"),
+                 std::optional<std::string>("180"));
+
+    // The radio window checks only what applies to the model: an FT-817 has no address.
+    ui::SettingsWindowView& radio = rig_->view("frmRadio");
+    rig_->onEngine([](station::Station& s) {
+      s.frmRadio.show();
+      s.frmRadio.RadioIndex.setText("2");
+      s.frmRadio.RadioAddress.setText("");
+      s.frmRadio.RadioReplyTime.setText("");
+      s.frmRadio.RadioDelay.setText("1,5");
+    });
+    QTRY_VERIFY(radio.isVisible());
+    child<QPushButton>(radio, "RadioSave")->click();
+    QTRY_VERIFY(radio.findChild<QMessageBox*>(QStringLiteral("Notice")));
+    QCOMPARE(radio.findChild<QMessageBox*>(QStringLiteral("Notice"))->text(),
+             QStringLiteral("Reply timeout (mSec) is empty.\nLoop delay (mSec.) is not a whole "
+                            "number."));
+    QCOMPARE(rig_->settings.read(core::kAppName, "Rig2", "Radio_delay"), std::nullopt);
   }
 
  private:

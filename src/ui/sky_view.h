@@ -1,0 +1,62 @@
+// SkyView: a small polar plot of the sky in the main window, azimuth round the rim (north
+// up, east right) and elevation inward (horizon at the rim, zenith in the centre). It shows
+// the track of the current pass as the tracking angles arrive and the position last sent to
+// the rotor.
+//
+// SkyTrack is the plot's model (plain data, no painting): the pass's points, cleared when the
+// satellite changes, and the rotor's position. SkyPlotPoint maps a direction to the plot.
+#pragma once
+
+#include <QPointF>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexo::ui {
+
+struct SkyPoint {
+  double az = 0;  // degrees, 0..360 clockwise from north
+  double el = 0;  // degrees, 0 (horizon) .. 90 (zenith)
+  bool operator==(const SkyPoint&) const = default;
+};
+
+class SkyTrack {
+ public:
+  // A new satellite name starts a new pass; the same name keeps the track.
+  void setSatellite(const std::string& name);
+  // A tracking reading. Readings below the horizon, out of range or repeating the last point
+  // are not part of the track. Returns whether a point was added.
+  bool addReading(double az, double el);
+  void setRotor(std::optional<SkyPoint> rotor) { rotor_ = rotor; }
+
+  const std::string& satellite() const { return satellite_; }
+  const std::vector<SkyPoint>& points() const { return points_; }
+  const std::optional<SkyPoint>& rotor() const { return rotor_; }
+
+ private:
+  std::string satellite_;
+  std::vector<SkyPoint> points_;
+  std::optional<SkyPoint> rotor_;
+};
+
+// Where direction `p` lies on a plot of `radius` around `centre` (elevations outside 0..90
+// are held to the rim or the centre).
+QPointF SkyPlotPoint(const SkyPoint& p, QPointF centre, double radius);
+
+class SkyView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SkyView(QWidget* parent = nullptr);
+  SkyTrack& track() { return track_; }
+  const SkyTrack& track() const { return track_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  SkyTrack track_;
+};
+
+}  // namespace vexo::ui

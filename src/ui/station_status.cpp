@@ -1,0 +1,171 @@
+#include "ui/station_status.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "station/station.h"
+
+namespace vexo::ui {
+
+namespace {
+
+// "COM3 (/dev/ttyUSB0)" while the port object is open, "COM3" otherwise.
+std::string deviceName(station::Station& s, int comPort, int handle) {
+  std::string name = comPort > 0 ? "COM" + std::to_string(comPort) : std::string();
+  if (platform::SerialPort* dev = s.ports.deviceOf(handle)) {
+    std::string what = dev->describe();
+    if (name.empty()) return what;
+    if (!what.empty() && what != name) name += " (" + what + ")";
+  }
+  return name;
+}
+
+std::optional<double> angle(station::Station& s, const core::Control& field) {
+  if (field.text().find_first_of("0123456789") == std::string::npos) return std::nullopt;
+  return s.Cdbl2(field.text());
+}
+
+void addRadio(station::Station& s, StationStatus& out, const char* direction,
+              const core::Control& index, const radio::RadioChannel& ch) {
+  const std::string& number = index.text();
+  if (number.empty() || number == "None") return;
+  RadioStatus r;
+  r.direction = direction;
+  r.number = number;
+  r.model = ch.Model;
+  r.device = deviceName(s, ch.ComPort, ch.Handle);
+  r.state = RadioDeviceState(s, ch);
+  out.radios.push_back(std::move(r));
+}
+
+std::string degrees(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f\xb0", v);
+  return buf;
+}
+
+}  // namespace
+
+DeviceState RadioDeviceState(station::Station& s, const radio::RadioChannel& ch) {
+  return s.ports.deviceOf(ch.Handle) ? DeviceState::Open : DeviceState::Closed;
+}
+
+void ToSkyDirection(double& az, double& el) {
+  if (el > 90) {
+    el = 180 - el;
+    az += 180;
+  }
+  az = std::fmod(az, 360.0);
+  if (az < 0) az += 360;
+}
+
+StationStatus ReadStationStatus(station::Station& s) {
+  StationStatus out;
+  const auto& link = s.frmDdelink;
+  out.link.format = link.DDEFormat.text();
+  if (out.link.format == "Hamlib NET") {
+    out.link.target = link.HamlibAddress.text() + " rig " + link.HamlibRigPort.text() + " (" +
+                      link.HamlibRigState.text() + "), rotator " + link.HamlibRotPort.text() +
+                      " (" + link.HamlibRotState.text() + ")";
+    out.link.connected = true;
+  } else {
+    out.link.target = s.link.LinkTopic;
+    out.link.connected = s.link.conversation && s.link.conversation->alive();
+  }
+
+  addRadio(s, out, "Downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel);
+  addRadio(s, out, "Uplink", s.frmMain.UplinkIndex, s.UplinkChannel);
+
+  RotorStatus& rot = out.rotor;
+  rot.type = s.frmRotor.RotorType.text().empty() ? "None" : s.frmRotor.RotorType.text();
+  rot.open = s.ports.deviceOf(s.ports.RotorHandle) != nullptr;
+  rot.device = rot.open ? deviceName(s, s.ports.RotorComPort, s.ports.RotorHandle)
+                        : s.frmRotor.RotorPort.text();
+  if (s.rotor.Commanded) {
+    rot.az = s.rotor.CommandedAz;
+    rot.el = s.rotor.CommandedEl;
+    double az = s.rotor.AskedAz, el = s.rotor.AskedEl;
+    ToSkyDirection(az, el);
+    rot.skyAz = az;
+    rot.skyEl = el;
+  }
+
+  out.satellite = s.frmMain.Satellite.text();
+  out.az = angle(s, s.frmMain.Azimuth);
+  out.el = angle(s, s.frmMain.Elevation);
+  return out;
+}
+
+std::string QuitQuestion(station::Station& s) {
+  std::vector<std::string> active;
+  auto radio = [&](const char* direction, const core::Control& index,
+                   const radio::RadioChannel& ch) {
+    if (ch.Handle == 0) return;
+    std::string number = index.text().empty() ? "" : " " + index.text();
+    active.push_back(std::string("the ") + direction + " radio" + number + " (" + ch.Model + ")");
+  };
+  radio("downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel);
+  radio("uplink", s.frmMain.UplinkIndex, s.UplinkChannel);
+  if (s.ports.RotorHandle != 0) active.push_back("the rotor (" + s.frmRotor.RotorType.text() + ")");
+  if (active.empty()) return "";
+  std::string list;
+  for (size_t i = 0; i < active.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == active.size() ? " and " : ", ") + active[i];
+  list[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(list[0])));
+  return list + (active.size() > 1 ? " are" : " is") +
+         " active.\n\nQuit? The radios are parked and every port is closed.";
+}
+
+const char* DeviceStateText(DeviceState state) {
+  switch (state) {
+    case DeviceState::Closed:
+      return "port not open";
+    case DeviceState::Open:
+      return "port open";
+    case DeviceState::Answering:
+      return "answering";
+    case DeviceState::NotAnswering:
+      return "not answering";
+    case DeviceState::Transmitting:
+      return "transmitting";
+  }
+  return "";
+}
+
+std::vector<std::string> StatusLines(const StationStatus& st) {
+  std::vector<std::string> lines;
+  const LinkStatus& link = st.link;
+  if (link.format.empty()) {
+    lines.push_back("Link: none configured");
+  } else if (link.format == "Hamlib NET") {
+    lines.push_back("Link: Hamlib NET on " + link.target);
+  } else {
+    lines.push_back(std::string("Link: ") +
+                    (link.connected ? "connected to " : "not connected to ") + link.target + " (" +
+                    link.format + ")");
+  }
+
+  if (st.radios.empty()) lines.push_back("Radios: none selected");
+  for (const RadioStatus& r : st.radios) {
+    std::string line = r.direction + " radio " + r.number + ": " + r.model;
+    if (!r.device.empty()) line += " on " + r.device;
+    lines.push_back(line + ", " + DeviceStateText(r.state));
+  }
+
+  const RotorStatus& rot = st.rotor;
+  if (rot.type == "None") {
+    lines.push_back("Rotor: none");
+  } else {
+    std::string line = "Rotor: " + rot.type;
+    if (!rot.device.empty()) line += " on " + rot.device;
+    if (rot.az && rot.el)
+      line += ", sent az " + degrees(*rot.az) + " el " + degrees(*rot.el);
+    else
+      line += ", nothing sent yet";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace vexo::ui
