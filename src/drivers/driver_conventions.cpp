@@ -27,9 +27,11 @@ int DriverContext::inCount(int handle) const {
 }
 
 bool DriverContext::waitReadable(int handle, double deadline) const {
-  if (platform::SerialPort* d = ports_->deviceOf(handle)) return d->waitReadable(deadline);
-  clock_->sleepUntil(deadline);
-  return false;
+  return ports::WaitReadable(*ports_, *clock_, handle, deadline);
+}
+
+bool DriverContext::waitReply(int handle, double deadline) const {
+  return ports::WaitForReply(*ports_, *clock_, handle, deadline);
 }
 
 void DriverContext::waitOutEmpty(int handle) const {
@@ -47,7 +49,7 @@ double DriverContext::commandDelay(int handle) const {
   return ports_->commandDelay(handle);
 }
 double DriverContext::replyTimeout(int handle) const {
-  return ports_->replyTimeout(handle);
+  return ports_->replyWait(handle);
 }
 double DriverContext::now() const {
   return clock_->now();
@@ -60,6 +62,7 @@ void DriverContext::logCommand(const std::string& line) const {
 }
 
 void DriverContext::showMessage(const std::string& text, double timeout) const {
+  if (ports_->messagesMuted) return;
   messages_->ShowMessage(text, timeout);
 }
 
@@ -119,7 +122,8 @@ std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
       reply = std::move(r);
       status = s;
     }
-  } while (status != expected && ctx.now() < deadline);
+    // A device found not answering meanwhile is not waited for any longer.
+  } while (status != expected && ctx.now() < deadline && ctx.replyTimeout(handle) > 0);
   return reply;
 }
 
@@ -177,7 +181,7 @@ Frame ReadTerminatedFrame(const DriverContext& ctx, int handle, char terminator,
       if (least > open.size() + 1)
         ctx.sleepUntil(std::min(deadline, ctx.now() + (least - open.size()) * byteTime));
     }
-    if (!ctx.waitReadable(handle, deadline)) continue;
+    if (!ctx.waitReply(handle, deadline)) continue;
     std::string data = ctx.readAll(handle);
     if (data.empty()) {  // a line that reports readable without data: treat it as silent
       ctx.sleepUntil(deadline);
@@ -196,7 +200,7 @@ Frame ReadFixedFrame(const DriverContext& ctx, int handle, std::size_t count,
   Frame f;
   double deadline = ctx.now() + ctx.replyTimeout(handle);
   while (f.bytes.size() != count) {
-    if (!ctx.waitReadable(handle, deadline)) break;
+    if (!ctx.waitReply(handle, deadline)) break;
     std::string data = ctx.readAll(handle);
     if (data.empty()) {
       ctx.sleepUntil(deadline);

@@ -55,19 +55,24 @@ class DriverContext {
   // Sleeps until a byte waits on `handle` or the clock reaches `deadline` (seconds).
   // A handle without a port sleeps to the deadline. Returns whether a byte waits.
   bool waitReadable(int handle, double deadline) const;
+  // The same for a reply the radio owes (a query's answer, an acknowledgement): a wait that
+  // ends empty counts towards the port's "not answering" (ports::LineHealth).
+  bool waitReply(int handle, double deadline) const;
   // WaitOutBuffEmpty: until the transmit buffer is empty or CommandDelay has passed.
   void waitOutEmpty(int handle) const;
 
   // Seconds one byte takes on the line of `handle` (10 bits at its baud); 0 when unknown.
   double byteTime(int handle) const;
   double commandDelay(int handle) const;  // seconds
-  double replyTimeout(int handle) const;  // seconds
-  double now() const;                     // seconds, monotonic
+  // Seconds: ReplyTimeout, or 0 while the device is not answering (nothing is waited for).
+  double replyTimeout(int handle) const;
+  double now() const;  // seconds, monotonic
   void sleepUntil(double deadline) const;
 
   // A command log line (written only while "Log Commands" is checked).
   void logCommand(const std::string& line) const;
-  // The operator message window; returns at once.
+  // The operator message window; returns at once. Not shown while the port layer mutes
+  // messages (a probe of a device known not to answer).
   void showMessage(const std::string& text, double timeout) const;
 
  private:

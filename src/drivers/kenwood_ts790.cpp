@@ -121,7 +121,7 @@ std::string TS790RadioReadFrame(const DriverContext& ctx, int handle) {
       if (least > text.size() + 1)
         ctx.sleepUntil(std::min(deadline, ctx.now() + (least - text.size()) * byteTime));
     }
-    if (!ctx.waitReadable(handle, deadline)) continue;
+    if (!ctx.waitReply(handle, deadline)) continue;
     std::string data = ctx.readAll(handle);
     if (data.empty()) {  // readable without data: the line is dead until the deadline
       ctx.sleepUntil(deadline);

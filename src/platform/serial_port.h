@@ -46,6 +46,10 @@ class SerialPort {
   virtual bool waitDrained(double deadline) = 0;
   // What the port is, for log lines: a device path or "sim:IC-910".
   virtual std::string describe() const = 0;
+  // The device went away while open (an unplugged USB adapter: the line hung up, or I/O
+  // failed with EIO, ENXIO or ENODEV). It stays gone until closed; opening it again succeeds
+  // once the device is back. Looks without waiting.
+  virtual bool vanished() { return false; }
 };
 
 class SerialPortProvider {

@@ -60,6 +60,7 @@ int MSComm::open(platform::SerialPortProvider& provider) {
     device_.reset();
     return err;
   }
+  deviceName = device_->describe();
   if (RTSEnable) {
     int err = device_->setRts(true);
     if (err == ENOTTY) {
@@ -106,7 +107,40 @@ int HexValue(std::string_view text) {
 
 std::string ReadFromPort(Ports& ports, int handle) {
   platform::SerialPort* d = ports.deviceOf(handle);
-  return d ? d->readAll() : std::string();
+  if (!d) return {};
+  std::string bytes = d->readAll();
+  if (LineHealth* h = ports.healthOf(handle); h && !bytes.empty()) {
+    h->silentWaits = 0;
+    h->quiet = false;
+  }
+  return bytes;
+}
+
+namespace {
+
+bool waitOn(Ports& ports, platform::Clock& clock, int handle, double deadline, bool replyDue) {
+  platform::SerialPort* d = ports.deviceOf(handle);
+  if (!d) {
+    clock.sleepUntil(deadline);
+    return false;
+  }
+  const bool waits = deadline > clock.now();
+  if (d->waitReadable(deadline)) return true;
+  if (LineHealth* h = ports.healthOf(handle)) {
+    if (replyDue && waits && ++h->silentWaits >= kSilentWaitsLimit) h->quiet = true;
+    if (d->vanished()) h->quiet = true;  // nothing more will come; the watch closes it
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitReadable(Ports& ports, platform::Clock& clock, int handle, double deadline) {
+  return waitOn(ports, clock, handle, deadline, false);
+}
+
+bool WaitForReply(Ports& ports, platform::Clock& clock, int handle, double deadline) {
+  return waitOn(ports, clock, handle, deadline, true);
 }
 
 void WriteToPort(Ports& ports, std::string_view s, int handle) {
@@ -144,7 +178,8 @@ bool OpenPort(PortsContext& station, int port, int handle) {
   MSComm* c = station.ports.byHandle(handle);
   if (!c) return false;
   int err = EBUSY;
-  if (!c->PortOpen()) {
+  // A port object whose device vanished stays reserved for its users until the device is back.
+  if (!c->PortOpen() && !station.ports.health[handle].gone) {
     c->CommPort = port;
     c->Device = port >= Ports::kFirstNamedPort ? name : std::string();
     err = c->probe(station.os.serial);
@@ -154,13 +189,52 @@ bool OpenPort(PortsContext& station, int port, int handle) {
     station.log.event("Error opening stream " + handleText(handle) + ", ");
     return false;
   }
+  station.ports.health[handle] = {};  // a new user: nothing is known of its device yet
   return true;
 }
 
 int ClosePort(PortsContext& station, int handle) {
   station.log.event("Closing stream " + handleText(handle) + ", ");
-  if (MSComm* c = station.ports.byHandle(handle)) c->close();
+  if (MSComm* c = station.ports.byHandle(handle)) {
+    c->close();
+    station.ports.health[handle] = {};
+  }
   return 0;
+}
+
+std::vector<int> WatchPorts(PortsContext& station) {
+  std::vector<int> reopened;
+  Ports& ports = station.ports;
+  for (int h = 1; h <= 3; ++h) {
+    MSComm& c = *ports.byHandle(h);
+    LineHealth& health = ports.health[h];
+    const std::string device =
+        "Serial device " + c.deviceName + " (COM" + std::to_string(c.CommPort) + ")";
+    if (health.gone) {
+      if (c.open(station.os.serial) == 0) {
+        health = {};
+        station.log.event(device + " is back, stream " + handleText(h) + " reopened, ");
+        reopened.push_back(h);
+      }
+      continue;
+    }
+    platform::SerialPort* d = c.device();
+    if (!d) continue;
+    if (d->vanished()) {
+      c.close();
+      health = {};
+      health.gone = true;
+      station.log.event(device + " is gone, stream " + handleText(h) + " closed, ");
+      continue;
+    }
+    if (health.quiet && d->inBufferCount() > 0) ReadFromPort(ports, h);  // a late answer
+    if (health.quiet != health.reportedQuiet) {
+      health.reportedQuiet = health.quiet;
+      station.log.event(device + (health.quiet ? " is not answering" : " is answering again") +
+                        " on stream " + handleText(h) + ", ");
+    }
+  }
+  return reopened;
 }
 
 int ProbeFreeHandle(PortsContext& station, int comPort) {

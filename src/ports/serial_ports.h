@@ -20,6 +20,13 @@
 // - Waits use the monotonic clock, so a wait spanning midnight lasts its full length.
 // - The platform's close cannot fail, so ClosePort always returns 0 and its error line is
 //   never written.
+// - Devices that fall silent or vanish (LineHealth): a port object whose device let
+//   kSilentWaitsLimit replies it owed in a row pass without a byte is "not answering": its
+//   reply time-out counts as 0 until a byte is heard again, so a silent radio costs the engine
+//   three reply time-outs once, not six attempts of five at every command. A device that vanished
+//   while open (an unplugged USB adapter) has its port object closed by WatchPorts, which opens it
+//   again, with the same COM number and line settings, as soon as the device is back; both are
+//   event lines naming the device.
 #pragma once
 
 #include <array>
@@ -48,6 +55,10 @@ class MSComm {
   std::string Settings = "9600,N,8,1";
   bool RTSEnable = false;
 
+  // The device of the last successful open ("/dev/ttyUSB0", "sim:IC-910"); kept after a close,
+  // for messages about a device that went away.
+  std::string deviceName;
+
   bool PortOpen() const { return device_ && device_->isOpen(); }
   platform::SerialPort* device() { return PortOpen() ? device_.get() : nullptr; }
   // Opens COM `CommPort` with `Settings` through the provider; 0 or an error number
@@ -75,6 +86,20 @@ struct OpenFailure {
   std::string text() const;
 };
 
+// What is known of the device behind one port object. Reset whenever the port object is
+// opened or closed by its users.
+struct LineHealth {
+  int silentWaits = 0;         // reply waits in a row that ended without a byte received
+  bool quiet = false;          // not answering: replies are not waited for until a byte is heard
+  bool gone = false;           // the device vanished; the port object is closed until it returns
+  double nextProbe = 0;        // monotonic seconds: when the radio engine next tries a quiet device
+  bool reportedQuiet = false;  // the state the event log was last told
+};
+
+// Reply waits in a row without a byte after which a device is taken as not answering: a
+// working device misses one reply now and then, never three in a row.
+inline constexpr int kSilentWaitsLimit = 3;
+
 // The port objects, their timing tables and the rotor port values.
 struct Ports {
   // Numbers of device paths typed in place of a COM number: kFirstNamedPort + their index in
@@ -92,8 +117,23 @@ struct Ports {
   std::array<double, 4> ReplyTimeout{};  // seconds, by handle 0..3
   int RotorHandle = 0;
   int RotorComPort = 0;
-  float RotorPace = 0;     // seconds per character
-  float RotorTimeout = 0;  // seconds
+  float RotorPace = 0;                 // seconds per character
+  float RotorTimeout = 0;              // seconds
+  std::array<LineHealth, 4> health{};  // by handle 0..3 (0 unused)
+  // Set while the radio engine probes a device that is not answering: the "Comms. Error"
+  // messages of that probe are not shown again.
+  bool messagesMuted = false;
+
+  LineHealth* healthOf(int handle) {
+    return handle >= 1 && handle <= 3 ? &health[handle] : nullptr;
+  }
+  // Not answering or gone: nothing is to be waited for on this port object now.
+  bool unresponsive(int handle) const {
+    return handle >= 1 && handle <= 3 && (health[handle].quiet || health[handle].gone);
+  }
+  // The longest a driver waits for one reply on `handle` now: ReplyTimeout, or 0 while the
+  // device is not answering or gone.
+  double replyWait(int handle) const { return unresponsive(handle) ? 0 : replyTimeout(handle); }
 
   // Port object of handle 1..3, or nullptr.
   MSComm* byHandle(int handle) { return handle >= 1 && handle <= 3 ? &comm[handle - 1] : nullptr; }
@@ -111,8 +151,16 @@ struct Ports {
 };
 
 // Byte-level operations on the port objects. A handle outside 1..3, or a port object that is
-// not open, does nothing (reads return nothing, waits return at once).
+// not open, does nothing (reads return nothing, waits return at once). A read that brings
+// bytes marks the device as answering.
 std::string ReadFromPort(Ports& ports, int handle);
+// Sleeps until a byte waits on `handle` or the clock reaches `deadline` (without an open port:
+// sleeps to the deadline); returns whether a byte waits.
+bool WaitReadable(Ports& ports, platform::Clock& clock, int handle, double deadline);
+// The same for a reply the device owes (an answer to a query, an acknowledgement): a wait that
+// ends empty counts towards "not answering". Waits that may end empty on a working device (a
+// set some radios never answer) use WaitReadable.
+bool WaitForReply(Ports& ports, platform::Clock& clock, int handle, double deadline);
 void WriteToPort(Ports& ports, std::string_view s, int handle);
 // Sleeps until the transmit buffer of `handle` is empty or CommandDelay[handle] has passed.
 void WaitOutBuffEmpty(Ports& ports, platform::Clock& clock, int handle);
@@ -136,6 +184,12 @@ bool OpenPort(PortsContext& station, int port, int handle);
 int ClosePort(PortsContext& station, int handle);
 // Port objects 1..3 probed in order for COM `comPort`; the first that can open it, or 0.
 int ProbeFreeHandle(PortsContext& station, int comPort);
+
+// Looks after the devices of the open port objects, once a second: a vanished device is
+// closed and opened again when it returns; a quiet device's late answer is taken (it answers
+// again). Each change is an event line naming the device. Returns the handles reopened now,
+// so their users can set them up again (a TrakBox's host mode).
+std::vector<int> WatchPorts(PortsContext& station);
 
 // A COM number from a port text "COMn" (0 when there is none), parsed with the live decimal
 // separator as every other number of the settings windows.

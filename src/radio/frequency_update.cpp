@@ -11,12 +11,46 @@ namespace vexo::radio {
 
 namespace {
 
+// Mutes the operator messages of a probe for as long as it runs.
+class ProbeScope {
+ public:
+  ProbeScope(ports::Ports& ports, bool probe) : ports_(ports), was_(ports.messagesMuted) {
+    if (probe) ports_.messagesMuted = true;
+  }
+  ~ProbeScope() { ports_.messagesMuted = was_; }
+  ProbeScope(const ProbeScope&) = delete;
+  ProbeScope& operator=(const ProbeScope&) = delete;
+
+ private:
+  ports::Ports& ports_;
+  bool was_;
+};
+
+// Whether the radio of this direction is talked to now. A device that is gone is left alone
+// until the port watch has it back; one that is not answering is tried once every
+// kProbeInterval seconds (`probe`): its commands go out, no reply is waited for, and an answer
+// makes it answering again.
+bool mayTalk(RadioContext& st, const Direction& d, bool& probe) {
+  probe = false;
+  ports::LineHealth* h = st.ports.healthOf(d.ch.Handle);
+  if (!h || (!h->quiet && !h->gone)) return true;
+  if (h->gone) return false;
+  const double now = st.os.clock.now();
+  if (now < h->nextProbe) return false;
+  h->nextProbe = now + kProbeInterval;
+  probe = true;
+  return true;
+}
+
 std::string onStream(const Direction& d) {
   return " " + std::string(d.name()) + " radio on stream " + std::to_string(d.ch.Handle) + ", ";
 }
 
 int update(RadioContext& st, Direction d) {
   if (st.frmMessage.MessageTimer.enabled()) return 0;  // an operator message is showing
+  bool probe = false;
+  if (!mayTalk(st, d, probe)) return 0;
+  ProbeScope scope(st.ports, probe);
   st.log.event("Updating " + d.ch.Model + onStream(d));
   bool open = d.downlink ? RadioDownlinkEnabled(st) : true;
   if (!open || d.ch.Handle == 0) {
@@ -31,6 +65,9 @@ int update(RadioContext& st, Direction d) {
 }
 
 double read(RadioContext& st, Direction d) {
+  bool probe = false;
+  if (!mayTalk(st, d, probe)) return 0;
+  ProbeScope scope(st.ports, probe);
   st.log.event("Reading freq. of " + d.ch.Model + onStream(d));
   if (d.ch.Handle == 0) return 0;
   const ModelRow* row = st.models.find(d.ch.Model);

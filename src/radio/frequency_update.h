@@ -9,11 +9,21 @@
 // the TNC gate: a TNC that retunes an SSB downlink by itself gets ten updates after each
 // satellite change, then none while the satellite is 3 degrees or more above the horizon.
 //
+// A radio whose device is not answering (ports::LineHealth) is not asked every tick: its
+// read-backs and updates return 0 at once, except one probe every kProbeInterval seconds,
+// whose commands go out without waiting for replies and without the "Comms. Error" message
+// again; the answer brings the radio back at the next tick. A radio whose device is gone is
+// left alone until the device is back. A failed update keeps its frequency pending, so the
+// radio is retuned as soon as it answers.
+//
 // Called by the control loop, the "Update radio" button and the CAT server endpoint.
 // Failures are a 0 result and an event line; nothing is raised.
 #pragma once
 
 namespace vexo::radio {
+
+// Seconds between two probes of a radio that is not answering.
+inline constexpr double kProbeInterval = 10.0;
 
 struct RadioContext;
 

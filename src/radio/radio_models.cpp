@@ -178,13 +178,17 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
       case StepKind::SatStep:
         if (st.frmRadio.RadioSatON.checked()) step.op(call);
         break;
-      case StepKind::PttGuard:
-        if (step.op(call) != 0) {  // transmitting: nothing more is sent now
+      case StepKind::PttGuard: {
+        bool& transmitting =
+            d.downlink ? st.radio.DownlinkTransmitting : st.radio.UplinkTransmitting;
+        transmitting = step.op(call) != 0;
+        if (transmitting) {  // nothing more is sent now
           logGuard(st, d, step, purpose);
           result.completed = false;
           return result;
         }
         break;
+      }
       case StepKind::Custom:
         if (!step.custom(st, d, step, purpose)) {
           result.completed = false;

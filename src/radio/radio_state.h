@@ -21,6 +21,10 @@ struct RadioState {
   int DownlinkFollowPending = 0;
   int SavedDownlinkMaster = 0;  // master boxes put aside by the Space key
   int SavedUplinkMaster = 0;
+  // Known from the radios whose models read their transmit state: the last read found the
+  // radio transmitting (its commands were held).
+  bool DownlinkTransmitting = false;
+  bool UplinkTransmitting = false;
   int RadioTimerCount = 0;  // RadioTimer's idle counter (the timer is never started)
   bool RadioTimerCountingUp = true;
 };

@@ -101,9 +101,16 @@ class SimDevice {
   virtual void onOpen(const platform::SerialSettings&) {}
   virtual void onRts(bool) {}
 
-  // An unplugged device is gone: opening fails, writes fail, nothing arrives.
+  // An unplugged device is gone: opening fails, writes fail, nothing arrives. As with a USB
+  // adapter, a port that was open when the device was pulled out stays dead after it is
+  // plugged in again: only a new open reaches it (plugCount tells the two apart).
   bool plugged() const { return plugged_; }
-  void setPlugged(bool plugged) { plugged_ = plugged; }
+  void setPlugged(bool plugged) {
+    if (plugged_ && !plugged) ++plugCount_;
+    plugged_ = plugged;
+  }
+  // Times the device was pulled out so far.
+  int plugCount() const { return plugCount_; }
 
   DeviceFaults faults;
 
@@ -114,6 +121,7 @@ class SimDevice {
   std::string model_;
   std::string received_;
   bool plugged_ = true;
+  int plugCount_ = 0;
 };
 
 // Joins a controller and a device across a serial line with wire time in both directions.

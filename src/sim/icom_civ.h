@@ -95,6 +95,8 @@ class IcomCivSim : public SimDevice {
   int elevation() const { return elevation_; }
   // Complete frames addressed to this radio, in order (without the bus echo).
   const std::vector<std::string>& frames() const { return frames_; }
+  // Forgets the frames received so far (a long run keeps its record small).
+  void clearFrames() { frames_.clear(); }
 
   // Delay between a command's end byte and the first byte of the answer, seconds.
   double turnaroundSeconds = 0;

@@ -29,6 +29,8 @@ class Gs232Sim : public SimDevice {
   RotorMount mount;
   // Complete commands received, without their CR, in order.
   const std::vector<std::string>& commands() const { return commands_; }
+  // Forgets the commands received so far (a long run keeps its record small).
+  void clearCommands() { commands_.clear(); }
   // Delay between a command's CR and the first byte of its answer, seconds.
   double turnaroundSeconds = 0.002;
 

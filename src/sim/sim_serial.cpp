@@ -13,6 +13,7 @@ int SimSerialPort::open(const platform::SerialSettings& settings) {
   com_->inbox.clear();
   com_->open = true;
   open_ = true;
+  openedAt_ = com_->line->device().plugCount();
   if (rtsWanted_) setRts(true);
   return 0;
 }

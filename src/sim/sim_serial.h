@@ -6,7 +6,8 @@
 // sees them, replies arrive paced at the baud, and the waits advance the virtual clock to the
 // next byte or the deadline, so a reply time-out costs nothing and every run is identical.
 // Opening is exclusive per COM number (a second open fails with EBUSY); an unplugged device
-// fails opening with ENOENT and, while open, writes with EIO and delivers nothing.
+// fails opening with ENOENT and, while open, writes with EIO and delivers nothing, also after
+// it is plugged in again (vanished() tells so); a new open reaches the device again.
 // Like a port object whose RTS is set before it is opened, setRts on a closed port is
 // remembered and applied at open.
 #pragma once
@@ -45,14 +46,19 @@ class SimSerialPort : public platform::SerialPort {
   bool waitReadable(double deadline) override;
   bool waitDrained(double deadline) override;
   std::string describe() const override;
+  bool vanished() override { return open_ && !live(); }
 
  private:
-  bool live() const { return open_ && com_->line->device().plugged(); }
+  bool live() const {
+    const SimDevice& d = com_->line->device();
+    return open_ && d.plugged() && d.plugCount() == openedAt_;
+  }
 
   VirtualClock& clock_;
   std::shared_ptr<SimComLine> com_;
   bool open_ = false;
   bool rtsWanted_ = false;
+  int openedAt_ = 0;  // the device's plugCount when this port opened it
 };
 
 class SimSerialProvider : public platform::SerialPortProvider {

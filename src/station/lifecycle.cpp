@@ -203,6 +203,7 @@ void StartUp(Station& st, const CommandLine& cl) {
   w.RadioControlLoopTimer.setEnabled(true);
   w.SliderTimer.setInterval(2000);
   w.SliderTimer.setEnabled(false);
+  st.DeviceWatchTimer.setEnabled(true);
 
   // The operator's choices; a changed state runs its click handler.
   restoreCheckBox(st, w.RotorAuto, "Rotor_Auto", "1");

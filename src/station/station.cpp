@@ -9,6 +9,7 @@
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
 #include "server/hamlib_listener.h"
+#include "station/device_status.h"
 #include "station/lifecycle.h"
 #include "station/satellite_change.h"
 #include "station/settings_applied.h"
@@ -27,6 +28,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
                                 [this] { return frmDdelink.CheckLog.checked(); }},
           std::move(logDirectory)),
       models(radio::BuiltInModels()),
+      DeviceWatchTimer("DeviceWatchTimer", services.loop, services.clock, 1000),
       ground_{os,
               store,
               log,
@@ -64,6 +66,7 @@ void Station::endProgram() {
   frmMain.RadioTimer.setEnabled(false);
   frmMain.SliderTimer.setEnabled(false);
   frmMessage.MessageTimer.setEnabled(false);
+  DeviceWatchTimer.setEnabled(false);
   os.loop.quit();
 }
 
@@ -121,6 +124,7 @@ void Station::wire() {
   frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openHelpFile("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
   frmMain.Satellite.onChange = [this] { Satellite_Change(*this); };
+  DeviceWatchTimer.onTick = [this] { DeviceWatch_Timer(*this); };
   tracking::Wire(tracking_);
   radio::Wire(radio_);
   rotor::Wire(rotor_);

@@ -20,6 +20,7 @@
 #include "core/ground.h"
 #include "core/message_window.h"
 #include "core/settings_store.h"
+#include "core/timer.h"
 #include "platform/services.h"
 #include "ports/frm_ports.h"
 #include "ports/serial_ports.h"
@@ -65,6 +66,9 @@ class Station {
   radio::RadioState radio;
   radio::ModelTable models;  // every radio family's rows (tests may add their own)
   int SinglePassState = 0;   // 0 off, 2 requested and no satellite yet, 1 satellite seen
+  // Every second from start-up: vanished serial devices closed and reopened when they are
+  // back (DeviceWatch_Timer, device_status.h, where the devices' states are read too).
+  core::Timer DeviceWatchTimer;
 
   // Number parsing with the live decimal separator of the link window.
   double Cdbl2(std::string_view text) const { return ground_.Cdbl2(text); }

@@ -204,8 +204,10 @@ TEST_F(CivTest, SilentRadioFailsTheFrequencySetAfterSixAttempts) {
   EXPECT_EQ(dev->commands.size(), 6u);
   EXPECT_EQ(messages(), 1);
   EXPECT_EQ(message(), "Comms. Error during\rIcom CI-V Set Frequency");
-  // each attempt: the frame's wire time, then reads for 5 x ReplyTimeout
-  EXPECT_NEAR(now() - t0, 6 * (11 * kByte + 0.5), 1e-6);
+  // Each attempt puts its frame on the wire; the first waits for its reply until three reply
+  // time-outs have passed empty, and from then on the radio counts as not answering: the
+  // later attempts wait for nothing.
+  EXPECT_NEAR(now() - t0, 6 * 11 * kByte + 3 * 0.1, 1e-6);
 }
 
 TEST_F(CivTest, FrequencySetSucceedsOnALaterAttempt) {
@@ -213,7 +215,9 @@ TEST_F(CivTest, FrequencySetSucceedsOnALaterAttempt) {
   answerNext(kNak);
   answerNext(kAck);
   EXPECT_EQ(IC821RadioSetFreq(ctx, 435000000, kAddr, 1, 1), 1);
-  EXPECT_EQ(dev->commands.size(), 3u);
+  // The silent attempt let three reply time-outs pass: the radio counted as not answering
+  // until its rejection was heard, so one more attempt went out before the acknowledged one.
+  EXPECT_EQ(dev->commands.size(), 4u);
   EXPECT_EQ(messages(), 0);
 }
 

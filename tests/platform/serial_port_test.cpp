@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/posix/system_clock.h"
@@ -162,6 +163,36 @@ TEST(TermiosSerialPort, HangUpGivesFailuresNotACrash) {
   EXPECT_EQ(0, port.inBufferCount());
   port.close();
   EXPECT_FALSE(port.isOpen());
+}
+
+// An unplugged adapter is seen without any I/O (the watch asks once a second); its node (here
+// a by-id style link) is dangling so opening fails; plugged in again, under the same name, the
+// same port object opens it and works.
+TEST(TermiosSerialPort, VanishedDeviceIsSeenAndOpensAgainWhenBack) {
+  SystemClock clock;
+  const std::string link = "/tmp/vexodde-vanish-" + std::to_string(getpid());
+  unlink(link.c_str());
+  auto before = std::make_unique<Pty>();
+  ASSERT_EQ(0, symlink(before->path.c_str(), link.c_str()));
+  TermiosSerialPort port(link, clock);
+  ASSERT_EQ(0, port.open({9600}));
+  EXPECT_FALSE(port.vanished());
+  before->hangUp();
+  EXPECT_TRUE(port.vanished());
+  EXPECT_EQ(EIO, port.write("x"));
+  port.close();
+  EXPECT_FALSE(port.vanished());
+  EXPECT_NE(0, port.open({9600}));
+
+  Pty after;
+  unlink(link.c_str());
+  ASSERT_EQ(0, symlink(after.path.c_str(), link.c_str()));
+  ASSERT_EQ(0, port.open({9600}));
+  EXPECT_FALSE(port.vanished());
+  EXPECT_EQ(0, port.write("x"));
+  EXPECT_EQ("x", after.readMaster(1));
+  port.close();
+  unlink(link.c_str());
 }
 
 using vexo::testing::SimProcess;

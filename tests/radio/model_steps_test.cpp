@@ -10,6 +10,7 @@
 #include "radio/models/kenwood.h"
 #include "radio/radio_fixture.h"
 #include "radio/radio_models.h"
+#include "station/device_status.h"
 
 namespace vexo::testing {
 namespace {
@@ -168,10 +169,16 @@ TEST_F(ModelSteps, TransmitGuardHoldsUpdatesAndReads) {
   EXPECT_TRUE(has(lines, "Couldn't update FAKE-1 PTT is ON , "));
   EXPECT_TRUE(has(lines, "Couldn't read freq. of FAKE-1 PTT is ON, "));
   EXPECT_FALSE(has(lines, "Error reading freq. of FAKE-1 uplink radio, "));
+  // The state the status line shows.
+  EXPECT_TRUE(st.radio.DownlinkTransmitting);
+  EXPECT_TRUE(st.radio.UplinkTransmitting);
+  EXPECT_EQ(station::ReadDeviceStatuses(st).uplink.state, station::DeviceState::Transmitting);
 
   pttOn = 0;
   calls.clear();
   EXPECT_EQ(1, radio::UpdateUplink(st));
+  EXPECT_FALSE(st.radio.UplinkTransmitting);
+  EXPECT_EQ(station::ReadDeviceStatuses(st).uplink.state, station::DeviceState::Answering);
   EXPECT_EQ(145.9e6, radio::ReadUplinkFreq(st));
   EXPECT_EQ((V{"PTT?", "B", "Set 435100000", "PTT?", "ReadA"}), calls);
 }

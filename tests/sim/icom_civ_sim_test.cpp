@@ -305,6 +305,18 @@ TEST(SimSerial, OpeningIsExclusiveAndFollowsTheDevice) {
   EXPECT_EQ(EIO, first->write(bytes("FE FE 60 E0 03 FD")));
   EXPECT_FALSE(first->waitReadable(clock.now() + 1.0));
   EXPECT_EQ("", first->readAll());
+  EXPECT_TRUE(first->vanished());
+
+  // Plugged in again: the old port stays dead, as a tty of a re-enumerated adapter does, and
+  // taken down and opened again it reaches the device.
+  radio->setPlugged(true);
+  EXPECT_TRUE(first->vanished());
+  EXPECT_EQ(EIO, first->write(bytes("FE FE 60 E0 03 FD")));
+  first->close();
+  ASSERT_EQ(0, first->open({9600}));
+  EXPECT_FALSE(first->vanished());
+  EXPECT_EQ(0, first->write(bytes("FE FE 60 E0 03 FD")));
+  EXPECT_TRUE(first->waitReadable(clock.now() + 1.0));
 }
 
 TEST(SimSerial, ReplyToAClosedPortIsLost) {

@@ -51,6 +51,11 @@ timespec toTimespec(double seconds) {
   return ts;
 }
 
+// The errors of a device that went away: a USB adapter unplugged under an open descriptor.
+bool goneError(int err) {
+  return err == EIO || err == ENXIO || err == ENODEV;
+}
+
 }  // namespace
 
 int TermiosSerialPort::open(const platform::SerialSettings& settings) {
@@ -148,8 +153,8 @@ std::string TermiosSerialPort::readAll() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO) hungUp_ = true;
-    break;  // EAGAIN: nothing more waiting; 0 or EIO: the other end is gone
+    if (n < 0 && goneError(errno)) hungUp_ = true;
+    break;  // EAGAIN: nothing more waiting; 0 or EIO/ENXIO/ENODEV: the other end is gone
   }
   return out;
 }
@@ -166,8 +171,12 @@ int TermiosSerialPort::write(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      if (errno == EIO) hungUp_ = true;
-      return errno;
+      int err = errno;
+      if (goneError(err)) {
+        hungUp_ = true;
+        return EIO;
+      }
+      return err;
     }
     double left = giveUp - clock_.now();
     if (left <= 0) return EAGAIN;
@@ -210,6 +219,15 @@ bool TermiosSerialPort::waitReadable(double deadline) {
     }
     if (r > 0 && (p.revents & POLLIN)) spurious = inBufferCount() == 0;
   }
+}
+
+bool TermiosSerialPort::vanished() {
+  if (fd_ < 0) return false;
+  if (hungUp_) return true;
+  pollfd p{fd_, 0, 0};  // no events asked: only hang-up and errors are reported
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && inBufferCount() == 0)
+    hungUp_ = true;
+  return hungUp_;
 }
 
 bool TermiosSerialPort::waitDrained(double deadline) {

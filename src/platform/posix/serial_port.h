@@ -9,8 +9,9 @@
 // RTS: set through TIOCMBIS/TIOCMBIC; a pseudo-terminal has no modem lines and answers ENOTTY,
 // which the caller logs while the port stays usable. RTS set before open is applied at open.
 // Waits sleep in ppoll() or on the clock and never spin; a wait returns false only once its
-// deadline has passed. A device that goes away (hang-up, EIO) makes reads return nothing and
-// writes fail with EIO; the port never throws or crashes.
+// deadline has passed. A device that goes away (hang-up, EIO, ENXIO, ENODEV: an unplugged USB
+// adapter) makes reads return nothing, writes fail with EIO and vanished() true; the port
+// never throws or crashes, and closing and opening it again works once the device is back.
 // Deadlines are on the clock given at construction (the engine's clock).
 #pragma once
 
@@ -40,6 +41,7 @@ class TermiosSerialPort : public platform::SerialPort {
   bool waitReadable(double deadline) override;
   bool waitDrained(double deadline) override;
   std::string describe() const override { return path_; }
+  bool vanished() override;
 
   // Longest a write waits for room in the driver's queue, seconds.
   static constexpr double kWriteBlockLimit = 2.0;

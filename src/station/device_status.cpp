@@ -1,0 +1,78 @@
+#include "station/device_status.h"
+
+#include "rotor/trakbox.h"
+#include "station/station.h"
+
+namespace vexo::station {
+
+namespace {
+
+DeviceState portState(Station& st, int handle) {
+  if (handle == 0) return DeviceState::None;
+  const ports::LineHealth* h = st.ports.healthOf(handle);
+  if (h && h->gone) return DeviceState::Gone;
+  if (h && h->quiet) return DeviceState::NotAnswering;
+  return DeviceState::Answering;
+}
+
+// The device of a port object; "" for a handle that is not one (a library's own handle).
+std::string deviceOf(Station& st, int handle) {
+  ports::MSComm* c = st.ports.byHandle(handle);
+  return c ? c->deviceName : std::string();
+}
+
+DeviceStatus radioStatus(Station& st, const radio::RadioChannel& ch, bool transmitting) {
+  DeviceStatus s;
+  if (ch.Handle == 0) return s;
+  s.model = ch.Model;
+  s.comPort = ch.ComPort;
+  s.device = deviceOf(st, ch.Handle);
+  s.canAnswer = ch.Bidir != 0;
+  s.state = portState(st, ch.Handle);
+  if (s.state == DeviceState::Answering && transmitting) s.state = DeviceState::Transmitting;
+  return s;
+}
+
+}  // namespace
+
+DeviceStatuses ReadDeviceStatuses(Station& st) {
+  DeviceStatuses all;
+  all.downlink = radioStatus(st, st.DownlinkChannel, st.radio.DownlinkTransmitting);
+  all.uplink = radioStatus(st, st.UplinkChannel, st.radio.UplinkTransmitting);
+  const int rotorHandle = st.ports.RotorHandle;
+  if (rotorHandle != 0) {
+    DeviceStatus& r = all.rotor;
+    r.model = st.frmRotor.RotorType.text();
+    r.comPort = st.ports.RotorComPort;
+    r.device = deviceOf(st, rotorHandle);
+    r.canAnswer = r.model == "TrakBox";
+    r.state = portState(st, rotorHandle);
+  }
+  return all;
+}
+
+const char* StateText(DeviceState state) {
+  switch (state) {
+    case DeviceState::None:
+      return "";
+    case DeviceState::Answering:
+      return "answering";
+    case DeviceState::NotAnswering:
+      return "not answering";
+    case DeviceState::Gone:
+      return "gone";
+    case DeviceState::Transmitting:
+      return "transmitting";
+  }
+  return "";
+}
+
+void DeviceWatch_Timer(Station& st) {
+  for (int h : ports::WatchPorts(st)) {
+    // A TrakBox forgets host mode with its line: it is switched back for the rotor.
+    if (h == st.ports.RotorHandle && st.frmRotor.RotorType.text() == "TrakBox")
+      rotor::TBRotorSetHost(st, h);
+  }
+}
+
+}  // namespace vexo::station
