@@ -16,10 +16,13 @@
 //   advise links on the station's fields).
 // One thread: DDE messages and socket events are served by one loop, one at a time.
 // docs/wine-bridge.md describes it for operators.
-#include <ddeml.h>
-#include <windows.h>
+// Winsock before windows.h, and ddeml.h after it.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+#include <ddeml.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,8 +14,11 @@
 //   vexodde-test-tracker.exe advise SERVICE TOPIC ITEM SECONDS
 //       Prints "data ITEM: VALUE" for each change during SECONDS.
 // Exit status 0, or 1 when the conversation or a transaction failed.
-#include <ddeml.h>
+// ddeml.h needs windows.h first.
+// clang-format off
 #include <windows.h>
+#include <ddeml.h>
+// clang-format on
 
 #include <fcntl.h>
 #include <io.h>

@@ -491,6 +491,35 @@ TEST_F(SocketDdeTest, ServiceRegisteredOverTcpIsReachedByConnectWhileItLasts) {
   EXPECT_EQ(fake->received[1].verb, Verb::Initiate);
   EXPECT_EQ(fake->received[2].verb, Verb::Request);
 
+  // The station's token goes only to a listener of this user.
+  if (access("/proc/net/tcp", R_OK) == 0) {
+    EXPECT_EQ(ddesock::LoopbackListenerUid(fake->port()), static_cast<long>(getuid()));
+  }
+  if (getuid() == 0) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t other = fork();
+    if (other == 0) {  // another user's listener
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+      int port = 0, fd = ddesock::ListenLoopback(0, port);
+      std::string text = std::to_string(fd >= 0 ? port : 0) + "\n";
+      if (write(p[1], text.data(), text.size()) < 0) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char buf[16] = {};
+    ASSERT_GT(read(p[0], buf, sizeof buf - 1), 0);
+    const std::string theirs = std::to_string(std::atoi(buf));
+    bridge.send(wire::Encode(Verb::Register, {"Nova", theirs}));
+    EXPECT_EQ(bridge.receive(0.5, closed), wire::Encode(Verb::Ack));
+    EXPECT_FALSE(station->connect("Nova", "NFW_DATA", err));
+    EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "which uid 65534 listens on"); }));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(p[0]);
+    close(p[1]);
+  }
+
   // The registration ends with its connection; the local program is reached again.
   bridge.hangUp();
   EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no longer served on 127.0.0.1"); }));

@@ -309,6 +309,13 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
       int port = it->second.port;
       std::string token = core_->tcpToken;
       lock.unlock();
+      // The token goes only to a listener of this user (where the system tells).
+      long owner = ddesock::LoopbackListenerUid(port);
+      if (owner >= 0 && owner != static_cast<long>(getuid())) {
+        core_->logLine("link: " + service + " is registered at 127.0.0.1:" + std::to_string(port) +
+                       ", which uid " + std::to_string(owner) + " listens on; not used");
+        return nullptr;
+      }
       return connectTcp(port, service, topic, error, token);
     }
   }

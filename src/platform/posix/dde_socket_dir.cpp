@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -244,6 +245,26 @@ std::string ReadTokenFile(const std::string& path, std::string& token) {
   if (text.empty()) return "the token file " + path + " is empty";
   token = text;
   return "";
+}
+
+long LoopbackListenerUid(int port) {
+  FILE* f = std::fopen("/proc/net/tcp", "re");
+  if (!f) return -1;
+  char line[512];
+  long uid = -1;
+  std::fgets(line, sizeof line, f);  // the heading
+  while (uid < 0 && std::fgets(line, sizeof line, f)) {
+    unsigned localAddr = 0, localPort = 0, state = 0;
+    unsigned long owner = 0;
+    if (std::sscanf(line, " %*u: %8X:%4X %*X:%*X %X %*X:%*X %*X:%*X %*X %lu", &localAddr,
+                    &localPort, &state, &owner) != 4)
+      continue;
+    if (state == 0x0A && static_cast<int>(localPort) == port &&
+        (localAddr == htonl(INADDR_LOOPBACK) || localAddr == 0))
+      uid = static_cast<long>(owner);
+  }
+  std::fclose(f);
+  return uid;
 }
 
 bool SameToken(const std::string& a, const std::string& b) {
