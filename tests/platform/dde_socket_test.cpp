@@ -415,7 +415,7 @@ class FakeBridgeService {
  private:
   void serve() {
     pollfd p{listenFd_, POLLIN, 0};
-    if (poll(&p, 1, 3000) <= 0) return;
+    if (poll(&p, 1, 15000) <= 0) return;  // the registrations come first
     int fd = accept(listenFd_, nullptr, nullptr);
     if (fd < 0) return;
     wire::Reader reader;
@@ -448,6 +448,9 @@ class FakeBridgeService {
 // transport's connect() then reaches it there with the listener's own token, for as long as
 // the registration lasts.
 TEST_F(SocketDdeTest, ServiceRegisteredOverTcpIsReachedByConnectWhileItLasts) {
+  // The full answer time: the fake service is a thread of this busy test process.
+  station = std::make_unique<SocketDdeTransport>(
+      loop, [this](const std::string& l) { logs.push_back(l); }, SocketDdeTransport::Options{});
   int stationPort = 0;
   ASSERT_EQ(station->listenTcp(0, stationPort), 0);
   std::string token;
