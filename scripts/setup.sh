@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format
       libhamlib-dev libhamlib-utils                   # Hamlib radios, and real clients in tests
-      dpkg-dev lintian desktop-file-utils appstream)  # the Debian package and its checks
+      dpkg-dev lintian desktop-file-utils appstream   # the Debian package and its checks
+      wine wine64 g++-mingw-w64-x86-64)               # the Wine bridge and its tests
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,9 @@
 // vexodde-dde: the link transport from the command line.
 //
 //   vexodde-dde serve SERVICE TOPIC ITEM [--replay FILE] [--tcp PORT] [--escapes]
-//   vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT]
-//   vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT] [--escapes]
-//   vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT] [--escapes]
+//   vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT [--token-file FILE]]
+//   vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT [--token-file FILE]] [--escapes]
+//   vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT [--token-file FILE]] [--escapes]
 //   vexodde-dde --help | --version
 //
 // serve plays a tracking program: it publishes ITEM (empty until the first value) and
@@ -14,7 +14,8 @@
 // interrupted. The end of stdin does not stop it. With --tcp it also listens on
 // 127.0.0.1:PORT.
 // request prints the item's text and one newline; poke and execute print nothing. The
-// client commands connect over 127.0.0.1:PORT with --tcp.
+// client commands connect over 127.0.0.1:PORT with --tcp, sending the listener's token from
+// its file in the link directory (tcp-token-PORT) or from --token-file.
 // With --escapes, texts (stdin, replay, TEXT, COMMAND) may write \n \r \t \\ and \xHH,
 // so values with line ends or any byte can be given.
 // Exit status: 0 done, 1 the server is absent, refused or did not answer, 2 bad usage.
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "platform/posix/dde_socket.h"
+#include "platform/posix/dde_socket_dir.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 
@@ -46,14 +48,16 @@ struct Args {
   std::vector<std::string> words;
   std::string replay;
   int tcpPort = -1;
+  std::string tokenFile;
   bool escapes = false;
 };
 
 const char kSynopsis[] =
     "usage: vexodde-dde serve SERVICE TOPIC ITEM [--replay FILE] [--tcp PORT] [--escapes]\n"
-    "       vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT]\n"
-    "       vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT] [--escapes]\n"
-    "       vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT] [--escapes]\n"
+    "       vexodde-dde request SERVICE TOPIC ITEM [--tcp PORT [--token-file FILE]]\n"
+    "       vexodde-dde poke SERVICE TOPIC ITEM TEXT [--tcp PORT [--token-file FILE]] [--escapes]\n"
+    "       vexodde-dde execute SERVICE TOPIC COMMAND [--tcp PORT [--token-file FILE]] "
+    "[--escapes]\n"
     "       vexodde-dde --help | --version\n";
 
 int Usage() {
@@ -74,6 +78,8 @@ void Help() {
       "  execute   send COMMAND to the topic\n"
       "\n"
       "  --tcp PORT   also listen on (serve), or connect to, 127.0.0.1:PORT\n"
+      "  --token-file FILE  the TCP listener's token (default: tcp-token-PORT in the link\n"
+      "               directory)\n"
       "  --escapes    texts may write \\n \\r \\t \\\\ and \\xHH\n"
       "  --replay FILE  values with their times, from FILE\n"
       "\n"
@@ -94,6 +100,8 @@ bool Parse(int argc, char** argv, Args& a) {
       long p = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || p < 0 || p > 65535) return false;
       a.tcpPort = static_cast<int>(p);
+    } else if (w == "--token-file" && i + 1 < argc) {
+      a.tokenFile = argv[++i];
     } else if (w == "--escapes") {
       a.escapes = true;
     } else {
@@ -105,6 +113,7 @@ bool Parse(int argc, char** argv, Args& a) {
                      : a.command == "execute"                       ? 3
                                                                     : 0;
   if (want == 0 || a.words.size() != want) return false;
+  if (!a.tokenFile.empty() && (a.command == "serve" || a.tcpPort < 0)) return false;
   return a.command == "serve" || a.replay.empty();
 }
 
@@ -253,9 +262,17 @@ int Client(const Args& a) {
   const std::string& service = a.words[0];
   const std::string& topic = a.words[1];
   int error = 0;
-  std::unique_ptr<DdeConversation> conv = a.tcpPort >= 0
-                                              ? dde.connectTcp(a.tcpPort, service, topic, error)
-                                              : dde.connect(service, topic, error);
+  std::string token;
+  if (!a.tokenFile.empty()) {
+    std::string problem = vexo::posix::ddesock::ReadTokenFile(a.tokenFile, token);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vexodde-dde: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  std::unique_ptr<DdeConversation> conv =
+      a.tcpPort >= 0 ? dde.connectTcp(a.tcpPort, service, topic, error, token)
+                     : dde.connect(service, topic, error);
   std::string text;
   if (conv) {
     if (a.command == "request") {

@@ -310,16 +310,26 @@ TEST_F(ProgramTest, LinkServicesAlsoOnLoopbackTcpWhenConfigured) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.waitFor("ready")) << program.errorText();
   ASSERT_TRUE(program.waitFor("127.0.0.1:" + std::to_string(port))) << program.errorText();
-  std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "elsewhere").string() +
-                    " " VEXO_BUILD_DIR "/vexodde-dde request vexodde VexoDDE Satellite --tcp " +
-                    std::to_string(port) + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  EXPECT_EQ(out, "No DDE Link\n");
+  // The token file is beside the sockets; a client elsewhere names it.
+  fs::path token;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "run"))
+    if (e.path().filename() == "tcp-token-" + std::to_string(port)) token = e.path();
+  ASSERT_FALSE(token.empty()) << "no token file in " << (dir_ / "run");
+  auto request = [&](const std::string& extra) {
+    std::string cmd = "XDG_RUNTIME_DIR=" + (dir_ / "elsewhere").string() +
+                      " " VEXO_BUILD_DIR "/vexodde-dde request vexodde VexoDDE Satellite --tcp " +
+                      std::to_string(port) + extra + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  };
+  EXPECT_EQ(request(" --token-file " + token.string()), "No DDE Link\n");
+  EXPECT_NE(request("").find("the server refused"), std::string::npos);  // no token
   program.signal(SIGTERM);
   EXPECT_EQ(program.exitStatus(), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(token)) << "removed at shut-down";
 }

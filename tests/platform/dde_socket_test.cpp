@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -316,11 +317,52 @@ TEST_F(SocketDdeTest, WithdrawnTopicEndsItsConversationsOnly) {
   EXPECT_EQ(got, "1");
 }
 
-TEST_F(SocketDdeTest, LoopbackTcpReachesTheSameServices) {
+// TCP is open to every local user, so a TCP client must first send the token that only
+// this user can read; the token is never written to the log.
+TEST_F(SocketDdeTest, LoopbackTcpNeedsTheTokenFromTheUserOnlyFile) {
   serveOrbitron();
   int port = 0;
   ASSERT_EQ(tracker->listenTcp(0, port), 0);
   ASSERT_GT(port, 0);
+  const std::string tokenPath = ddesock::TokenPath(runtime.linkDir(), port);
+  struct stat st {};
+  ASSERT_EQ(lstat(tokenPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::string token;
+  ASSERT_EQ(ddesock::ReadTokenFile(tokenPath, token), "");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+
+  const std::string initiate = wire::Encode(Verb::Initiate, {"Orbitron", "Tracking"});
+  const std::string request = wire::Encode(Verb::Request, {"TrackingData"});
+  std::string wrong = token;
+  wrong[10] = wrong[10] == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::string first;    // what the client sends before the initiate
+    std::string answer;   // what it gets back
+    const char* logPart;  // the log line that says why
+  } cases[] = {
+      {"no token", "", wire::EncodeNack(kDdeRefused), "no token (sent 0x01 first)"},
+      {"wrong token", wire::Encode(Verb::Auth, {wrong}), wire::EncodeNack(kDdeRefused),
+       "wrong token"},
+      {"token too short", wire::Encode(Verb::Auth, {token.substr(0, 63)}),
+       wire::EncodeNack(kDdeRefused), "wrong token"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logs.clear();
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.connected());
+    peer.send(c.first + initiate + request);
+    bool closed = false;
+    EXPECT_EQ(peer.receive(2.0, closed), c.answer);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, c.logPart); }));
+  }
+
+  // The right token, read from the file by the client transport.
   int err = -1;
   auto conv = station->connectTcp(port, "ORBITRON", "Tracking", err);
   ASSERT_TRUE(conv) << err;
@@ -331,6 +373,163 @@ TEST_F(SocketDdeTest, LoopbackTcpReachesTheSameServices) {
   EXPECT_TRUE(loop.pumpUntil([&] { return executes.size() == 1; }));
   EXPECT_FALSE(station->connectTcp(port, "Nobody", "Tracking", err));
   EXPECT_EQ(err, kDdeNoServer);
+  EXPECT_FALSE(station->connectTcp(port, "Orbitron", "Tracking", err, wrong));
+  EXPECT_EQ(err, kDdeRefused);
+
+  loop.pumpUntil([] { return false; }, 0.2);
+  for (const auto& l : logs) {
+    EXPECT_EQ(l.find(token), std::string::npos) << l;
+    EXPECT_EQ(l.find(wrong), std::string::npos) << l;
+  }
+  // A new start writes a new token; the end removes the file.
+  conv.reset();
+  tracker.reset();
+  EXPECT_NE(lstat(tokenPath.c_str(), &st), 0);
+  tracker = makeTransport();
+  int again = 0;
+  ASSERT_EQ(tracker->listenTcp(port, again), 0);
+  std::string second;
+  ASSERT_EQ(ddesock::ReadTokenFile(tokenPath, second), "");
+  EXPECT_NE(second, token);
+}
+
+// A program on TCP (a bridge) registers a service it serves on its own loopback port; the
+// transport's connect() then reaches it there, for as long as the registration lasts.
+// A fake bridge's service port: answers one conversation, recording what it was sent.
+class FakeBridgeService {
+ public:
+  FakeBridgeService() : listenFd_(ddesock::ListenLoopback(0, port_)) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeBridgeService() {
+    finish();
+    close(listenFd_);
+  }
+  int port() const { return port_; }
+  // Waits for the conversation to end; then `received` holds what came.
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<wire::Message> received;
+
+ private:
+  void serve() {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (poll(&p, 1, 15000) <= 0) return;  // the registrations come first
+    int fd = accept(listenFd_, nullptr, nullptr);
+    if (fd < 0) return;
+    wire::Reader reader;
+    char buf[4096];
+    for (;;) {
+      pollfd q{fd, POLLIN, 0};
+      if (poll(&q, 1, 3000) <= 0) break;
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      reader.feed(buf, static_cast<std::size_t>(n));
+      wire::Message m;
+      std::string out;
+      while (reader.next(m) == wire::Reader::Status::Message) {
+        received.push_back(m);
+        if (m.verb == Verb::Request)
+          out += wire::Encode(Verb::Value, {"SNAO-73 AZ10 EL5"});
+        else if (m.verb != Verb::Terminate)
+          out += wire::Encode(Verb::Ack);
+      }
+      if (!out.empty() && write(fd, out.data(), out.size()) < 0) break;
+    }
+    close(fd);
+  }
+  int port_ = 0;
+  int listenFd_;
+  std::thread thread_;
+};
+
+// A program on TCP (a bridge) registers a service it serves on its own loopback port; the
+// transport's connect() then reaches it there with the listener's own token, for as long as
+// the registration lasts.
+TEST_F(SocketDdeTest, ServiceRegisteredOverTcpIsReachedByConnectWhileItLasts) {
+  // The full answer time: the fake service is a thread of this busy test process.
+  station = std::make_unique<SocketDdeTransport>(
+      loop, [this](const std::string& l) { logs.push_back(l); }, SocketDdeTransport::Options{});
+  int stationPort = 0;
+  ASSERT_EQ(station->listenTcp(0, stationPort), 0);
+  std::string token;
+  ASSERT_EQ(ddesock::ReadTokenFile(ddesock::TokenPath(runtime.linkDir(), stationPort), token), "");
+  serveOrbitron();  // a local program of the same name: the registration comes first
+  auto fake = std::make_unique<FakeBridgeService>();
+
+  RawPeer bridge(stationPort);
+  ASSERT_TRUE(bridge.connected());
+  bool closed = false;
+  bridge.send(wire::Encode(Verb::Auth, {token}));
+  EXPECT_EQ(bridge.receive(0.5, closed), wire::Encode(Verb::Ack));
+  const std::string port = std::to_string(fake->port());
+  struct Case {
+    std::string name, port, answer;
+  } cases[] = {
+      {"bad/name", port, wire::EncodeNack(kDdeRefused)},
+      {"Orbitron", "0", wire::EncodeNack(kDdeRefused)},
+      {"Orbitron", "12x", wire::EncodeNack(kDdeRefused)},
+      {"Orbitron", port, wire::Encode(Verb::Ack)},
+      {"ORBITRON", port, wire::EncodeNack(kDdeRefused)},  // already registered
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.port);
+    bridge.send(wire::Encode(Verb::Register, {c.name, c.port}));
+    EXPECT_EQ(bridge.receive(0.5, closed), c.answer);
+    EXPECT_FALSE(closed);
+  }
+
+  int err = -1;
+  auto conv = station->connect("orbitron", "Tracking", err);
+  ASSERT_TRUE(conv) << err;
+  std::string got;
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeOk);
+  EXPECT_EQ(got, "SNAO-73 AZ10 EL5");
+  conv.reset();
+  fake->finish();
+  ASSERT_GE(fake->received.size(), 3u);
+  EXPECT_EQ(fake->received[0].verb, Verb::Auth);
+  EXPECT_TRUE(fake->received[0].texts == std::vector<std::string>{token});
+  EXPECT_EQ(fake->received[1].verb, Verb::Initiate);
+  EXPECT_EQ(fake->received[2].verb, Verb::Request);
+
+  // The station's token goes only to a listener of this user.
+  if (access("/proc/net/tcp", R_OK) == 0) {
+    EXPECT_EQ(ddesock::LoopbackListenerUid(fake->port()), static_cast<long>(getuid()));
+  }
+  if (getuid() == 0) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t other = fork();
+    if (other == 0) {  // another user's listener
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+      int port = 0, fd = ddesock::ListenLoopback(0, port);
+      std::string text = std::to_string(fd >= 0 ? port : 0) + "\n";
+      if (write(p[1], text.data(), text.size()) < 0) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char buf[16] = {};
+    ASSERT_GT(read(p[0], buf, sizeof buf - 1), 0);
+    const std::string theirs = std::to_string(std::atoi(buf));
+    bridge.send(wire::Encode(Verb::Register, {"Nova", theirs}));
+    EXPECT_EQ(bridge.receive(0.5, closed), wire::Encode(Verb::Ack));
+    EXPECT_FALSE(station->connect("Nova", "NFW_DATA", err));
+    EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "which uid 65534 listens on"); }));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(p[0]);
+    close(p[1]);
+  }
+
+  // The registration ends with its connection; the local program is reached again.
+  bridge.hangUp();
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no longer served on 127.0.0.1"); }));
+  auto local = station->connect("orbitron", "Tracking", err);
+  ASSERT_TRUE(local) << err;
+  EXPECT_EQ(local->request("TrackingData", got), kDdeOk);
+  EXPECT_EQ(got, "AO-7");
 }
 
 TEST(LinkDirectory, IncludesTheUserIdWhenTheRuntimeDirectoryIsShared) {

@@ -102,6 +102,8 @@ class PrivateRuntimeDir {
 class RawPeer {
  public:
   explicit RawPeer(const std::string& path) : fd_(posix::ddesock::ConnectUnix(path, 1.0)) {}
+  // A peer on the loopback TCP listener at `port`.
+  explicit RawPeer(int port) : fd_(posix::ddesock::ConnectLoopback(port, 1.0)) {}
   ~RawPeer() { hangUp(); }
   bool connected() const { return fd_ >= 0; }
   void send(const std::string& bytes) {

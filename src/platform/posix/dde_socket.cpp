@@ -241,7 +241,7 @@ std::unique_ptr<platform::DdeConversation> Open(const std::shared_ptr<Core>& cor
                                                 const std::string& service,
                                                 const std::string& topic,
                                                 ddesock::SteadyClock::time_point deadline,
-                                                int& error) {
+                                                int& error, const std::string& token = "") {
   auto client = std::make_shared<ClientState>();
   client->name = service + "|" + topic;
   {
@@ -260,6 +260,14 @@ std::unique_ptr<platform::DdeConversation> Open(const std::shared_ptr<Core>& cor
   core->wake();
   auto conversation = std::make_unique<SocketConversation>(core, client);
   wire::Message answer;
+  if (!token.empty()) {
+    int rc = Outcome(Call(*core, *client, wire::Encode(Verb::Auth, {token}), answer, deadline),
+                     answer, Verb::Ack);
+    if (rc != platform::kDdeOk) {
+      error = rc == platform::kDdeNotOpen ? platform::kDdeRefused : rc;
+      return nullptr;
+    }
+  }
   int rc = Outcome(
       Call(*core, *client, wire::Encode(Verb::Initiate, {service, topic}), answer, deadline),
       answer, Verb::Ack);
@@ -292,6 +300,25 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
                                                                        const std::string& topic,
                                                                        int& error) {
   error = platform::kDdeNoServer;
+  {
+    // A service another program registered over TCP (a bridge) is reached there, proving
+    // ourselves with our own listener's token, which that program also holds.
+    std::unique_lock lock(core_->mutex);
+    auto it = core_->remotes.find(Lower(service));
+    if (it != core_->remotes.end()) {
+      int port = it->second.port;
+      std::string token = core_->tcpToken;
+      lock.unlock();
+      // The token goes only to a listener of this user (where the system tells).
+      long owner = ddesock::LoopbackListenerUid(port);
+      if (owner >= 0 && owner != static_cast<long>(getuid())) {
+        core_->logLine("link: " + service + " is registered at 127.0.0.1:" + std::to_string(port) +
+                       ", which uid " + std::to_string(owner) + " listens on; not used");
+        return nullptr;
+      }
+      return connectTcp(port, service, topic, error, token);
+    }
+  }
   const std::string& dir = core_->options.directory;
   std::string path = ddesock::SocketPath(dir, service);
   if (path.empty()) {
@@ -322,14 +349,19 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
 }
 
 std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connectTcp(
-    int port, const std::string& service, const std::string& topic, int& error) {
+    int port, const std::string& service, const std::string& topic, int& error, std::string token) {
+  if (token.empty()) {
+    std::string path = ddesock::TokenPath(core_->options.directory, port);
+    std::string problem = ddesock::ReadTokenFile(path, token);
+    if (!problem.empty()) core_->logLine("link: " + problem + "; connecting without a token");
+  }
   auto deadline = Deadline(*core_);
   int fd = ddesock::ConnectLoopback(port, core_->options.requestTimeout);
   if (fd < 0) {
     error = platform::kDdeNoServer;
     return nullptr;
   }
-  return Open(core_, fd, service, topic, deadline, error);
+  return Open(core_, fd, service, topic, deadline, error, token);
 }
 
 std::unique_ptr<platform::DdeService> SocketDdeTransport::registerService(const std::string& name,
@@ -391,6 +423,12 @@ int SocketDdeTransport::listenTcp(int port, int& boundPort) {
     std::lock_guard lock(core_->mutex);
     if (core_->tcpFd >= 0) return EBUSY;
   }
+  const std::string& dir = core_->options.directory;
+  std::string problem = ddesock::CheckDirectory(dir, true);
+  if (!problem.empty()) {
+    core_->logLine("link: no TCP listener: " + problem);
+    return EACCES;
+  }
   int fd = ddesock::ListenLoopback(port, boundPort);
   if (fd < 0) {
     int e = errno;
@@ -398,9 +436,23 @@ int SocketDdeTransport::listenTcp(int port, int& boundPort) {
                    std::strerror(e));
     return e;
   }
+  // TCP clients must prove they are this user: they can read the token, others cannot.
+  std::string token = ddesock::NewToken();
+  std::string path = ddesock::TokenPath(dir, boundPort);
+  unsigned long inode = 0;
+  problem =
+      token.empty() ? "no random bytes for a token" : ddesock::WriteTokenFile(path, token, inode);
+  if (!problem.empty()) {
+    core_->logLine("link: no TCP listener: " + problem);
+    close(fd);
+    return EIO;
+  }
   {
     std::lock_guard lock(core_->mutex);
     core_->tcpFd = fd;
+    core_->tcpToken = token;
+    core_->tokenPath = path;
+    core_->tokenInode = inode;
   }
   core_->wake();
   return 0;

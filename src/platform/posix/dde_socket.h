@@ -14,7 +14,8 @@
 //
 // Who may talk: over the local socket only this user's processes (the directory is 0700,
 // and each accepted peer's uid is checked with SO_PEERCRED; a client also checks the
-// server's uid); over TCP only loopback peers.
+// server's uid); over TCP only loopback peers that send the listener's token first (a file
+// only this user can read) and, where /proc/net/tcp names the peer's user, are this user.
 //
 // Robustness: a message over 64 KiB, an unknown verb, a malformed body, a message that
 // arrives out of turn, a peer that stops in the middle of a message for longer than the
@@ -71,10 +72,16 @@ class SocketDdeTransport : public platform::DdeTransport {
 
   // Also serves every registered service on 127.0.0.1:port (port 0 picks a free one,
   // reported in boundPort). Returns 0, or the errno of the failure (also logged). Once.
+  // A TCP client must send the listener's token first: a fresh random one is written to
+  // ddesock::TokenPath(directory(), boundPort), mode 0600, and removed when the transport
+  // ends. A TCP client may also register a service it serves on another loopback port
+  // (a bridge); connect() then reaches that service there while the registration lasts.
   int listenTcp(int port, int& boundPort);
-  // A conversation with a service served on 127.0.0.1:port.
+  // A conversation with a service served on 127.0.0.1:port, sending `token` first; an
+  // empty token is read from that port's token file in the link directory.
   std::unique_ptr<platform::DdeConversation> connectTcp(int port, const std::string& service,
-                                                        const std::string& topic, int& error);
+                                                        const std::string& topic, int& error,
+                                                        std::string token = "");
 
   // The link directory in use.
   const std::string& directory() const;

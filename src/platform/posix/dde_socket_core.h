@@ -61,8 +61,11 @@ struct ClientState {
 struct Conn {
   std::uint64_t id = 0;
   int fd = -1;
-  std::string peer;     // for log lines
-  std::string peerKey;  // who the peer is, for the per-peer cap (server side only)
+  std::string peer;                  // for log lines
+  std::string peerKey;               // who the peer is, for the per-peer cap (server side only)
+  bool tcp = false;                  // accepted on the TCP listener: must send the token first
+  bool authenticated = false;        // sent the right token
+  std::set<std::string> registered;  // lower-cased services it serves (a registration)
   SteadyClock::time_point lastHeard = SteadyClock::now();
   wire::Reader reader;
   bool partialTimed = false;
@@ -95,6 +98,18 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::string, std::shared_ptr<ServiceState>> services;  // lower-cased name
   std::vector<int> closeFds;  // listeners for the I/O thread to close
   int tcpFd = -1;
+  // The TCP listener's token (hex) and its file, removed at stop.
+  std::string tcpToken;
+  std::string tokenPath;
+  unsigned long tokenInode = 0;
+  // Services other programs serve on 127.0.0.1 and registered over an authenticated TCP
+  // connection: lower-cased name -> where, and the connection that holds the registration.
+  struct Remote {
+    std::string name;
+    int port = 0;
+    std::uint64_t connId = 0;
+  };
+  std::map<std::string, Remote> remotes;
   // Listeners resting after an accept failure (EMFILE, ...): fd -> until when, and the
   // length of the last rest.
   std::map<int, SteadyClock::time_point> restingUntil;
@@ -123,6 +138,9 @@ struct Core : std::enable_shared_from_this<Core> {
   bool serverMessage(Conn& conn, const wire::Message& m);
   bool clientMessage(Conn& conn, const wire::Message& m);
   void initiate(Conn& conn, const wire::Message& m);
+  // The first message on a TCP connection; false when the connection was dropped.
+  bool authenticate(Conn& conn, const wire::Message& m);
+  void registerRemote(Conn& conn, const wire::Message& m);
   void postToServer(Conn& conn, std::function<void(const platform::DdeTopicHandlers&)> fn);
   void flush(Conn& conn);
   void checkStalls();

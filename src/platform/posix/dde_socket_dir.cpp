@@ -3,13 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,6 +161,122 @@ bool SomeoneListens(const std::string& path) {
   if (fd < 0) return errno != ECONNREFUSED && errno != ENOENT;
   close(fd);
   return true;
+}
+
+}  // namespace vexo::posix::ddesock
+
+namespace vexo::posix::ddesock {
+
+std::string TokenPath(const std::string& dir, int port) {
+  return dir + "/tcp-token-" + std::to_string(port);
+}
+
+std::string NewToken() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    while (got < sizeof bytes) {
+      ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got < sizeof bytes) return "";
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 15]);
+  }
+  return hex;
+}
+
+std::string WriteTokenFile(const std::string& path, const std::string& token,
+                           unsigned long& inode) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkstemp(tmp.data());  // mode 0600
+  if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  std::string text = token + "\n";
+  bool ok = fchmod(fd, 0600) == 0 &&
+            write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            fsync(fd) == 0;
+  int e = errno;
+  struct stat st {};
+  ok = ok && fstat(fd, &st) == 0;
+  close(fd);
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok) e = errno;
+    unlink(tmp.c_str());
+    return "cannot write " + path + ": " + std::strerror(e);
+  }
+  inode = st.st_ino;
+  return "";
+}
+
+std::string ReadTokenFile(const std::string& path, std::string& token) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return "cannot read the token file " + path + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string problem;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "the token file " + path + " is not a regular file";
+  } else if (st.st_uid != getuid()) {
+    problem = "the token file " + path + " belongs to another user";
+  } else if ((st.st_mode & 077) != 0) {
+    problem = "the token file " + path + " is readable by other users";
+  }
+  char buf[256];
+  ssize_t n = problem.empty() ? read(fd, buf, sizeof buf) : 0;
+  close(fd);
+  if (!problem.empty()) return problem;
+  std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  if (text.empty()) return "the token file " + path + " is empty";
+  token = text;
+  return "";
+}
+
+long LoopbackListenerUid(int port) {
+  FILE* f = std::fopen("/proc/net/tcp", "re");
+  if (!f) return -1;
+  char line[512];
+  long uid = -1;
+  std::fgets(line, sizeof line, f);  // the heading
+  while (uid < 0 && std::fgets(line, sizeof line, f)) {
+    unsigned localAddr = 0, localPort = 0, state = 0;
+    unsigned long owner = 0;
+    if (std::sscanf(line, " %*u: %8X:%4X %*X:%*X %X %*X:%*X %*X:%*X %*X %lu", &localAddr,
+                    &localPort, &state, &owner) != 4)
+      continue;
+    if (state == 0x0A && static_cast<int>(localPort) == port &&
+        (localAddr == htonl(INADDR_LOOPBACK) || localAddr == 0))
+      uid = static_cast<long>(owner);
+  }
+  std::fclose(f);
+  return uid;
+}
+
+bool SameToken(const std::string& a, const std::string& b) {
+  // Every byte of the longer one is looked at whatever the contents.
+  std::size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
 }
 
 }  // namespace vexo::posix::ddesock

@@ -43,4 +43,22 @@ int ListenLoopback(int port, int& boundPort);
 // True when something accepts connections on the socket path (a live server).
 bool SomeoneListens(const std::string& path);
 
+// The TCP listener's token: a TCP client proves it is this user by sending it first. The
+// token is 32 random bytes as 64 hex digits, kept in a file only the user can read, in the
+// link directory beside the sockets, one file per listening port.
+std::string TokenPath(const std::string& dir, int port);
+// A new random token; "" when the system has no randomness to give.
+std::string NewToken();
+// Writes `token` to `path` atomically (temporary file 0600, fsync, rename). Returns "" or
+// the reason for a log line; `inode` is the written file's.
+std::string WriteTokenFile(const std::string& path, const std::string& token, unsigned long& inode);
+// Reads a token file, which must be a regular file of this user, readable by no one else.
+// Returns "" with `token` set, or the reason.
+std::string ReadTokenFile(const std::string& path, std::string& token);
+// The user owning the socket listening on 127.0.0.1:port (from /proc/net/tcp), or -1 when
+// it cannot be told.
+long LoopbackListenerUid(int port);
+// Compares two tokens in a time that does not depend on where they differ.
+bool SameToken(const std::string& a, const std::string& b);
+
 }  // namespace vexo::posix::ddesock

@@ -123,6 +123,15 @@ void Core::drop(std::uint64_t id, const std::string& reason) {
     c.client->signal();
   }
   if (!reason.empty()) logLine("link: conversation with " + c.peer + " ended: " + reason);
+  for (auto r = remotes.begin(); r != remotes.end();) {
+    if (r->second.connId == id) {
+      logLine("link: " + r->second.name +
+              " is no longer served on 127.0.0.1:" + std::to_string(r->second.port));
+      r = remotes.erase(r);
+    } else {
+      ++r;
+    }
+  }
   conns.erase(it);
 }
 
@@ -154,6 +163,11 @@ void Core::stop() {
   services.clear();
   if (tcpFd >= 0) close(tcpFd);
   tcpFd = -1;
+  remotes.clear();
+  if (!tokenPath.empty()) {
+    struct stat st {};
+    if (lstat(tokenPath.c_str(), &st) == 0 && st.st_ino == tokenInode) unlink(tokenPath.c_str());
+  }
   stopped = true;
 }
 
@@ -268,7 +282,14 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
       socklen_t ol = sizeof ours;
       getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &ol);
       long uid = LoopbackPeerUid(*in, ntohs(ours.sin_port));
+      if (uid >= 0 && uid != static_cast<long>(getuid())) {
+        logLine("link: refused a TCP connection from " + conn->peer + " of uid " +
+                std::to_string(uid));
+        close(fd);
+        continue;
+      }
       conn->peerKey = uid >= 0 ? "uid " + std::to_string(uid) : std::string("tcp ") + peerAddr;
+      conn->tcp = true;
     }
     if (!admit(conn->peerKey, conn->peer)) {
       close(fd);
@@ -388,7 +409,60 @@ void Core::postToServer(Conn& conn, std::function<void(const platform::DdeTopicH
   });
 }
 
+bool Core::authenticate(Conn& conn, const wire::Message& m) {
+  // Refused either way with a Nack 285 (the answer a client waiting on its first message
+  // understands) and the connection closed; the log names the reason, never the token.
+  bool sent = m.verb == Verb::Auth;
+  if (!sent || tcpToken.empty() || !SameToken(m.texts[0], tcpToken)) {
+    logLine("link: refused TCP client " + conn.peer + ": " +
+            (sent ? std::string("wrong token")
+                  : "no token (sent " + VerbHex(static_cast<std::uint8_t>(m.verb)) + " first)"));
+    conn.out += wire::EncodeNack(platform::kDdeRefused);
+    conn.closing = true;
+    return true;
+  }
+  conn.authenticated = true;
+  conn.out += wire::Encode(Verb::Ack);
+  return true;
+}
+
+void Core::registerRemote(Conn& conn, const wire::Message& m) {
+  const std::string& name = m.texts[0];
+  const std::string& portText = m.texts[1];
+  char* end = nullptr;
+  long port = portText.empty() ? 0 : std::strtol(portText.c_str(), &end, 10);
+  std::string key = Lower(name);
+  const char* why = !platform::ValidDdeServiceName(name) ? "not a valid service name"
+                    : port < 1 || port > 65535 || *end   ? "not a port number"
+                    : services.count(key)                ? "served by this program"
+                    : remotes.count(key)                 ? "already registered"
+                                                         : nullptr;
+  if (why) {
+    logLine("link: refused to register \"" + name + "\" from " + conn.peer + ": " + why);
+    conn.out += wire::EncodeNack(platform::kDdeRefused);
+    return;
+  }
+  remotes[key] = Remote{name, static_cast<int>(port), conn.id};
+  conn.registered.insert(key);
+  logLine("link: " + name + " is served on 127.0.0.1:" + std::to_string(port) + " (registered by " +
+          conn.peer + ")");
+  conn.out += wire::Encode(Verb::Ack);
+}
+
 bool Core::serverMessage(Conn& conn, const wire::Message& m) {
+  if (conn.tcp && !conn.authenticated) return authenticate(conn, m);
+  if (!conn.initiated && conn.tcp && (m.verb == Verb::Register || !conn.registered.empty())) {
+    if (m.verb == Verb::Register) {
+      registerRemote(conn, m);
+      return true;
+    }
+    if (m.verb == Verb::Terminate) {
+      drop(conn.id, "");
+      return false;
+    }
+    drop(conn.id, "sent " + VerbHex(static_cast<std::uint8_t>(m.verb)) + " on a registration");
+    return false;
+  }
   if (!conn.initiated) {
     if (m.verb != Verb::Initiate) {
       drop(conn.id, "sent " + VerbHex(static_cast<std::uint8_t>(m.verb)) + " before initiate");
@@ -543,7 +617,7 @@ void Core::checkStalls() {
   // to be told, hold a place another program may need.
   std::vector<std::pair<std::uint64_t, std::string>> idle;
   for (auto& [id, c] : conns) {
-    if (c->client || c->closing) continue;
+    if (c->client || c->closing || !c->registered.empty()) continue;
     double quiet = std::chrono::duration<double>(now - c->lastHeard).count();
     if (!c->initiated && quiet >= options.initiateTimeout)
       idle.emplace_back(id, "no initiate within " +
@@ -563,7 +637,7 @@ int Core::pollTimeoutMs() const {
     if (best < 0 || left < best) best = left;
   };
   for (auto& [id, c] : conns) {
-    if (!c->client && !c->closing) {
+    if (!c->client && !c->closing && c->registered.empty()) {
       double quiet = std::chrono::duration<double>(now - c->lastHeard).count();
       if (!c->initiated)
         consider(options.initiateTimeout - quiet);

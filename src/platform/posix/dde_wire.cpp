@@ -25,12 +25,14 @@ int TextFieldCount(std::uint8_t verb) {
     case Verb::Initiate:
     case Verb::Poke:
     case Verb::Data:
+    case Verb::Register:
       return 2;
     case Verb::Request:
     case Verb::Execute:
     case Verb::Advise:
     case Verb::Unadvise:
     case Verb::Value:
+    case Verb::Auth:
       return 1;
     case Verb::Terminate:
     case Verb::Ack:

@@ -29,6 +29,11 @@ enum class Verb : std::uint8_t {
   Advise = 0x05,     // text item                       -> Ack | Nack
   Unadvise = 0x06,   // text item                       -> Ack | Nack
   Terminate = 0x07,  // (no fields), either direction; no answer, the sender closes
+  // TCP only, before anything else: the listener's token (hex text) -> Ack | Nack and close
+  Auth = 0x08,
+  // TCP only, after Auth and instead of Initiate: text service, text port (decimal). The
+  // peer serves that service on 127.0.0.1:port for as long as this connection stays open.
+  Register = 0x09,  // -> Ack | Nack
   // server -> client
   Ack = 0x81,    // (no fields)
   Nack = 0x82,   // number error (the DdeError numbers)
