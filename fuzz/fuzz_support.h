@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A broken invariant is a finding: say which and stop (libFuzzer keeps the input).
 #define FUZZ_CHECK(cond)                                                                   \
@@ -77,6 +79,19 @@ class Input {
  private:
   std::string_view text_;
 };
+
+// A new private folder under `base`, removed when the fuzz process ends normally.
+inline std::string TemporaryFolder(const std::string& base, const char* name) {
+  static std::vector<std::string> folders;
+  std::string tmpl = base + "/" + name + "-XXXXXX";
+  FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
+  if (folders.empty())
+    std::atexit([] {
+      for (const std::string& f : folders) std::filesystem::remove_all(f);
+    });
+  folders.push_back(tmpl);
+  return tmpl;
+}
 
 // Whether `text` is a whole decimal number (optional '-', digits, optional '.' digits).
 inline bool IsDecimal(std::string_view text) {

@@ -23,13 +23,9 @@ constexpr const char* kHome = "Vexo_DDE_Client";
 
 // A private folder on a memory file system where there is one (saves sync every file).
 const fs::path& folder() {
-  static const fs::path dir = [] {
-    std::string base =
-        fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-    std::string tmpl = base + "/vexodde-fuzz-ini-XXXXXX";
-    FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-    return fs::path(tmpl);
-  }();
+  static const fs::path dir = fs::path(fuzz::TemporaryFolder(
+      fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string(),
+      "vexodde-fuzz-ini"));
   return dir;
 }
 

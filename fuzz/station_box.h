@@ -35,9 +35,7 @@ struct StationBox {
     return true;
   }
   static std::string logFolder() {
-    char tmpl[] = "/tmp/vexodde-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(tmpl) != nullptr);
-    return tmpl;
+    return TemporaryFolder(std::filesystem::temp_directory_path().string(), "vexodde-fuzz");
   }
 };
 

@@ -21,7 +21,10 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>"
   exit 0
 fi
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_NOHASHDIR=true  # the folder's own path plays no part in what is built
+fi
 if [ ! -f "$dir/build.ninja" ]; then
   # -O1 and line tables only: the usual fuzzing build, quicker to compile than -O2 -g.
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DVEXO_FUZZ=ON \
