@@ -5,6 +5,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-format
       libhamlib-dev libhamlib-utils                   # Hamlib radios, and real clients in tests
+      clang libclang-rt-14-dev                        # the fuzz harnesses (libFuzzer, sanitizers)
       dpkg-dev lintian desktop-file-utils appstream   # the Debian package and its checks
       wine wine64 g++-mingw-w64-x86-64)               # the Wine bridge and its tests
 missing=()

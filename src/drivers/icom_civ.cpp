@@ -61,20 +61,17 @@ std::uint8_t at(std::string_view b, int i) {
 }
 
 // Decimal value of BCD bytes read from `from` towards `to` (either direction), high nibble
-// first in each byte.
-std::uint64_t bcd(std::string_view b, int from, int to) {
+// first in each byte; nullopt when a nibble is not a decimal digit (a garbled frame).
+std::optional<std::uint64_t> bcd(std::string_view b, int from, int to) {
   std::uint64_t v = 0;
   int step = from <= to ? 1 : -1;
   for (int i = from;; i += step) {
-    v = v * 10 + (at(b, i) >> 4);
-    v = v * 10 + (at(b, i) & 0x0F);
+    const int high = at(b, i) >> 4, low = at(b, i) & 0x0F;
+    if (high > 9 || low > 9) return std::nullopt;
+    v = v * 100 + static_cast<std::uint64_t>(high * 10 + low);
     if (i == to) break;
   }
   return v;
-}
-
-std::string number(std::uint64_t v) {
-  return std::to_string(v);
 }
 
 // Where the frame closed by the FD at `end` starts, or the reply text that ends the parse.
@@ -98,20 +95,33 @@ Start frameStart(std::string_view b, int end) {
 // The data reply of the frame starting at s and ending at end.
 std::string dataReply(std::string_view b, int s, int end) {
   auto fits = [&](int last) { return last < end; };
+  auto number = [](std::optional<std::uint64_t> v) { return std::to_string(*v); };
   switch (at(b, s + 4)) {
-    case 0x02:
+    case 0x02: {
       if (!fits(s + 15)) return "00:";
-      return ReplyText(kBandEdges, number(bcd(b, s + 9, s + 5)), number(bcd(b, s + 15, s + 11)));
-    case 0x03:
+      auto lower = bcd(b, s + 9, s + 5), upper = bcd(b, s + 15, s + 11);
+      if (!lower || !upper) return "00:";
+      return ReplyText(kBandEdges, number(lower), number(upper));
+    }
+    case 0x03: {
       if (!fits(s + 9)) return "00:";
-      return ReplyText(kFrequency, number(bcd(b, s + 9, s + 5)));
-    case 0x15:
+      auto hz = bcd(b, s + 9, s + 5);
+      if (!hz) return "00:";
+      return ReplyText(kFrequency, number(hz));
+    }
+    case 0x15: {
       if (!fits(s + 5) || at(b, s + 5) != 0x02) return "";
       if (!fits(s + 7)) return "00:";
-      return ReplyText(kSignal, number(bcd(b, s + 6, s + 7)));
-    case 0x0C:
+      auto level = bcd(b, s + 6, s + 7);
+      if (!level || *level > 255) return "00:";  // the meter reads 0000..0255
+      return ReplyText(kSignal, number(level));
+    }
+    case 0x0C: {
       if (!fits(s + 7)) return "00:";
-      return ReplyText(kCiv0C, number(bcd(b, s + 7, s + 5)));
+      auto value = bcd(b, s + 7, s + 5);
+      if (!value) return "00:";
+      return ReplyText(kCiv0C, number(value));
+    }
     default:
       return "";
   }

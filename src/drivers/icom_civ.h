@@ -16,8 +16,10 @@
 // and its name. Operations keep no state; the frame is handed to the port in one write.
 //
 // Choices made here: a reply frame too short for the data its command carries (FE FE E0 20 03
-// FD) reads as "00:" rather than as a value made of bytes that never arrived; band edges are
-// returned as 64-bit values so a garbled ten-digit edge cannot overflow.
+// FD) reads as "00:" rather than as a value made of bytes that never arrived; so does a frame
+// whose data bytes are not BCD digits, or a signal meter above 0255 (garbled on the bus), so a
+// read-back never takes a frequency the radio cannot have; band edges are returned as 64-bit
+// values so a garbled ten-digit edge cannot overflow.
 #pragma once
 
 #include <array>

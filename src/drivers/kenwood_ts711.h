@@ -24,7 +24,7 @@
 namespace vexo::drivers {
 
 // The COM number of a "Radio_port" text such as "COM3": the number after its first three
-// characters (0 when there is none).
+// characters (0 when there is none, or when it does not fit an int).
 int Ts711PortNumber(std::string_view portText);
 
 // Prepares the radio. `birdir` (so named by the radio settings it comes from) non-zero: asks
@@ -46,7 +46,7 @@ void TS711RadioSetVFOB(const DriverContext& ctx, double freq, int handle);  // F
 std::string TS711RadioReadReply(const DriverContext& ctx, int handle);
 
 // VFO frequencies in MHz from "FA;" / "FB;": the eleven characters before the reply's ';'
-// read as hertz. 0 without a reply.
+// read as hertz. 0 without a reply, or when those characters are not all digits.
 double TS711RadioReadVFOA(const DriverContext& ctx, int handle);
 double TS711RadioReadVFOB(const DriverContext& ctx, int handle);
 

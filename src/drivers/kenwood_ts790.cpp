@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "core/text_helpers.h"
 
@@ -20,16 +21,15 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// The leading number of `field`, written back in decimal.
-std::string number(std::string_view field) {
-  return std::to_string(static_cast<long long>(core::Cdbl2(field, ".")));
-}
-
-// The number formed by the `count` characters after `pos + skip`.
-std::string numberAfter(std::string_view text, std::size_t pos, std::size_t skip,
-                        std::size_t count) {
-  if (pos + skip > text.size()) return "0";
-  return number(text.substr(pos + skip, count));
+// The `count` characters after `pos + skip` as a decimal number, written back without leading
+// zeros; nullopt unless they are all there and all digits (a garbled reply).
+std::optional<std::string> numberAfter(std::string_view text, std::size_t pos, std::size_t skip,
+                                       std::size_t count) {
+  if (pos + skip + count > text.size()) return std::nullopt;
+  std::string_view field = text.substr(pos + skip, count);
+  if (field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const std::size_t first = std::min(field.find_first_not_of('0'), field.size() - 1);
+  return std::string(field.substr(first));
 }
 
 // An S-meter reply: `tag` whose first ';' is `gap` characters after the tag's S.
@@ -100,14 +100,19 @@ std::string Ts790ReplyText(std::string_view text) {
     std::size_t at = text.find(v.tag);
     if (at == std::string_view::npos) continue;
     if (text.size() == 3) return ReplyText(kAcknowledged);
-    if (text.size() == 14) return ReplyText(v.code, numberAfter(text, at, 2, 11));
+    if (text.size() == 14) {
+      auto hz = numberAfter(text, at, 2, 11);
+      return hz ? ReplyText(v.code, *hz) : ReplyText(kNoReply);
+    }
   }
   std::size_t at = 0;
-  if (meterReply(text, "SM0", 7, at))
-    return ReplyText(kKenwoodMainMeter, numberAfter(text, at, 3, 4));
-  if (meterReply(text, "SM1", 7, at))
-    return ReplyText(kKenwoodSubMeter, numberAfter(text, at, 3, 4));
-  if (meterReply(text, "SM", 6, at)) return ReplyText(kSignal, numberAfter(text, at, 2, 4));
+  auto meter = [&](int code, std::size_t skip) {
+    auto value = numberAfter(text, at, skip, 4);
+    return value ? ReplyText(code, *value) : ReplyText(kNoReply);
+  };
+  if (meterReply(text, "SM0", 7, at)) return meter(kKenwoodMainMeter, 3);
+  if (meterReply(text, "SM1", 7, at)) return meter(kKenwoodSubMeter, 3);
+  if (meterReply(text, "SM", 6, at)) return meter(kSignal, 2);
   return ReplyText(kNoReply);
 }
 

@@ -14,8 +14,9 @@
 //
 // Choices made here: the eleven-digit frequency field rounds half hertz to even and holds
 // 0..99999999999 Hz (a negative or larger value is clamped rather than written with a sign or
-// a twelfth digit); a reply longer than 256 characters without ';' is dropped as "00:"; meter
-// values are clamped to the 16-bit range instead of overflowing on a garbled reply.
+// a twelfth digit); a reply longer than 256 characters without ';' is dropped as "00:"; so is
+// a frequency or meter reply whose field is not all digits (a garbled "FA-0000000005;" is no
+// frequency), and meter values are clamped to the 16-bit range by the readers.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "drivers/trakbox.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "core/text_helpers.h"
@@ -72,9 +73,9 @@ std::string TBPositionCommand(double az, double el) {
 }
 
 std::string TBFrequencyCommand(char direction, double hz) {
-  long long units = core::RoundHalfEven(hz / 10);  // 10 Hz units
-  std::string digits = std::to_string(units < 0 ? -units : units);
-  return std::string("F") + direction + (units < 0 ? "-" : "") + padLeft(digits, 8) + "\r";
+  // 10 Hz units; the box knows no negative frequency (nor a NaN): those are sent as 0.
+  const long long units = hz > 0 ? core::RoundHalfEven(hz / 10) : 0;
+  return std::string("F") + direction + padLeft(std::to_string(units), 8) + "\r";
 }
 
 std::string TBModeCommand(char direction, const std::string& mode) {
@@ -131,7 +132,8 @@ std::string TBReadFrame(const DriverContext& ctx, const TrakBoxLine& box, double
 }
 
 int TBReplyNumber(const std::string& reply, const std::string& separator) {
-  return static_cast<int>(core::Cdbl2(core::PickWord(reply, 1).value_or(""), separator));
+  const double n = core::Cdbl2(core::PickWord(reply, 1).value_or(""), separator);
+  return std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : 0;  // a garbled word is no number
 }
 
 bool TBSetHost(const DriverContext& ctx, const TrakBoxLine& box, double timeout) {

@@ -15,7 +15,8 @@
 //   replies after a position command; then the exchange counts as failed, so a chattering
 //   box cannot hold the engine thread forever. Likewise one reply ends after 4096 bytes
 //   without the prompt (and reads as "00:"), whatever the time-out from the last byte says.
-// - The frequency is rounded to the 10 Hz unit with halves to even.
+// - The frequency is rounded to the 10 Hz unit with halves to even; a negative one (or a NaN)
+//   is sent as 0, never with a sign.
 #pragma once
 
 #include <functional>
@@ -51,7 +52,7 @@ struct TrakBoxLine {
 void TBSendPaced(const DriverContext& ctx, const TrakBoxLine& box, std::string_view text);
 // One reply, classified; `timeout` counts from the last byte received.
 std::string TBReadFrame(const DriverContext& ctx, const TrakBoxLine& box, double timeout);
-// The first word of a reply text as a number.
+// The first word of a reply text as a number (0 when it is beyond an int).
 int TBReplyNumber(const std::string& reply, const std::string& separator);
 
 // Rotor side (time-out `timeout`, the rotor's RotorTimeout). Whether the box acknowledged.

@@ -28,6 +28,7 @@ std::string BcdLittleEndian(long long value) {
 }
 
 std::optional<long long> DecodeBcd(std::string_view bytes) {
+  if (bytes.size() > 9) return std::nullopt;  // 18 digits is all a long long holds
   long long v = 0;
   for (char c : bytes) {
     int high = static_cast<std::uint8_t>(c) >> 4, low = static_cast<std::uint8_t>(c) & 0x0F;

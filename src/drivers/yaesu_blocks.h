@@ -26,7 +26,7 @@ std::string BcdBigEndian(long long value);
 // Same digits, least significant pair first.
 std::string BcdLittleEndian(long long value);
 // The decimal value of BCD bytes, most significant pair first; nullopt when a nibble is not a
-// decimal digit (a malformed frame).
+// decimal digit (a malformed frame) or for more than nine bytes (beyond a long long).
 std::optional<long long> DecodeBcd(std::string_view bytes);
 
 // `text` in lower case (mode names are matched without regard to case).

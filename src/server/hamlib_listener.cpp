@@ -213,6 +213,11 @@ std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit
   core::FrmMain& w = st.frmMain;
   HamlibServers& h = st.servers.hamlib;
   hamlib::Request r = hamlib::ParseRigLine(line);
+  if ((r.op == Op::SetFreq || r.op == Op::SetTxFreq) && !core::PlausibleFrequencyHz(r.a)) {
+    // No radio could be sent it: refused here like the link's, the fields keep their values.
+    st.log.event("Frequency out of range from the Hamlib NET client, ignored: " + line + ", ");
+    return Report(hamlib::kInvalid);
+  }
   switch (r.op) {
     case Op::SetFreq:
       pushFrequency(st, w.DownlinkDDEFreq, r.a, true);

@@ -207,9 +207,15 @@ std::string ModeReply(const std::string& mode, int width) {
 }
 
 std::string PosReply(double az, double el) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%f\n%f\n", az, el);
-  return buf;
+  // Room for any double in %f form (309 digits and the fraction): the angles come from the
+  // main window's fields, which a tracking program can fill with any number, and a cut reply
+  // would leave the client waiting for its second line.
+  auto line = [](double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%f\n", v);
+    return std::string(buf);
+  };
+  return line(az) + line(el);
 }
 
 // The minimal block rigctl -m 2 takes: protocol 1, model 2 (NET rigctl), ITU region 2, empty

@@ -82,7 +82,7 @@ struct RotLimits {
 std::string Report(int code);                               // "RPRT 0\n"
 std::string HzReply(double hz);                             // "145888254\n": whole hertz
 std::string ModeReply(const std::string& mode, int width);  // "USB\n2400\n"
-std::string PosReply(double az, double el);                 // "123.000000\n45.000000\n"
+std::string PosReply(double az, double el);                 // "123.000000\n45.000000\n", any size
 std::string RigDumpState();
 std::string RotDumpState(const RotLimits& limits);
 

@@ -77,6 +77,14 @@ TEST(CivReplyText, ClassifiesTheFrameClosedByTheLastEnd) {
       {"", "00:"},
       {"FE FE E0 20 03 FD", "00:"},  // frequency reply without its data
       {"FE FE E0 20 03 00 00 FD", "00:"},
+      // Garbled data: nibbles above 9 or a meter beyond its scale are no reading.
+      {"FE FE E0 20 03 00 00 8A 45 01 FD", "00:"},
+      {"FE FE E0 20 03 FF FF FF FF FF FD", "00:"},
+      {"FE FE E0 20 02 00 00 00 44 01 2D 00 00 00 F8 01 FD", "00:"},
+      {"FE FE E0 20 15 02 02 56 FD", "00:"},
+      {"FE FE E0 20 15 02 02 55 FD", "40: 255"},
+      {"FE FE E0 20 15 02 0B 00 FD", "00:"},
+      {"FE FE E0 20 0C 56 3C 12 FD", "00:"},
   };
   for (const Case& c : cases) EXPECT_EQ(CivReplyText(Bytes(c.bytes)), c.text) << c.bytes;
 }

@@ -86,6 +86,13 @@ TEST(Ts790ReplyText, ClassifiesInTheOrderOfItsTests) {
       {"SM0012", "00:"},
       {"SM001;", "00:"},  // ';' too early for any meter
       {"ID019;", "00:"},
+      // Garbled fields are no value: a sign, blanks or letters among the digits.
+      {"FA-0000000005;", "00:"},
+      {"FB00 4358000;", "00:"},
+      {"FA001458e0000;", "00:"},
+      {"SM0-012;", "00:"},
+      {"SM01E99;", "00:"},
+      {"FA00000000000;", "10: 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Ts790ReplyText(c.received), c.text) << c.received;
 }
@@ -213,6 +220,8 @@ TEST(Ts711PortNumber, NumberAfterTheFirstThreeCharacters) {
   EXPECT_NE(Ts711PortNumber("COM1"), Ts711PortNumber("COM11"));
   EXPECT_EQ(Ts711PortNumber("None"), 0);
   EXPECT_EQ(Ts711PortNumber("CO"), 0);
+  EXPECT_EQ(Ts711PortNumber("COM1E300"), 0);  // no number an int can hold
+  EXPECT_EQ(Ts711PortNumber("COM-3000000000"), 0);
 }
 
 TEST_F(KenwoodTest, Ts711OperationsOnlyWrite) {
@@ -285,6 +294,8 @@ TEST_F(KenwoodTest, Ts711ReadsReturnMegahertz) {
   answerNext("?;");
   EXPECT_EQ(TS711RadioReadVFOA(ctx, 1), 0);
   EXPECT_EQ(TS711RadioReadVFOB(ctx, 1), 0);  // silent
+  answerNext("FA-0000000005;");              // garbled: no frequency, never a negative one
+  EXPECT_EQ(TS711RadioReadVFOA(ctx, 1), 0);
 }
 
 // ---- TM-D700 / TH-D7 ---------------------------------------------------------------------

@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "drivers/port_test_support.h"
+#include "drivers/yaesu_blocks.h"
 #include "drivers/yaesu_ft817.h"
 #include "drivers/yaesu_ft847.h"
 #include "drivers/yaesu_receivers.h"
@@ -310,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"MeterMid", Vr5000MeterText, "10", "40: 132"},
         FrameCase{"MeterNone", Vr5000MeterText, "", "00:"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(YaesuBcd, DecodesDecimalNibblesOfUpToNineBytes) {
+  EXPECT_EQ(drivers::yaesu::DecodeBcd(Bytes("43 51 23 45")), 43512345);
+  EXPECT_EQ(drivers::yaesu::DecodeBcd(Bytes("99 99 99 99 99 99 99 99 99")), 999999999999999999);
+  EXPECT_EQ(drivers::yaesu::DecodeBcd(Bytes("4A 51")), std::nullopt);
+  // Ten bytes are twenty digits, beyond a long long: no value rather than an overflow.
+  EXPECT_EQ(drivers::yaesu::DecodeBcd(Bytes("20 00 20 00 00 00 00 00 00 00")), std::nullopt);
+}
 
 TEST_F(YaesuTest, ReadsReturnTheirValueOrZeroForAnyOtherReply) {
   struct Case {

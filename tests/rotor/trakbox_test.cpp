@@ -9,6 +9,7 @@
 #include "rotor/trakbox.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 #include "rotor/rotor_positioning.h"
@@ -53,6 +54,10 @@ TEST(TBCommands, PositionFrequencyAndModeTexts) {
   EXPECT_EQ("FD14590000\r", TBFrequencyCommand('D', 145900005));  // half to even
   EXPECT_EQ("FD14590002\r", TBFrequencyCommand('D', 145900015));
   EXPECT_EQ("FU00000001\r", TBFrequencyCommand('U', 10));
+  // No sign and no overflow, whatever reaches the driver.
+  EXPECT_EQ("FD00000000\r", TBFrequencyCommand('D', -145.9e6));
+  EXPECT_EQ("FD00000000\r", TBFrequencyCommand('D', -1e20));
+  EXPECT_EQ("FD00000000\r", TBFrequencyCommand('D', std::nan("")));
   const std::pair<const char*, const char*> modes[] = {
       {"USB", "MDUSB\r"}, {"lsb", "MDLSB\r"}, {"FM", "MDFM\r"}, {"fm-n", "MDFM\r"},
       {"FM-W", "MDFM\r"}, {"CW", "MD\r"},     {"", "MD\r"}};
@@ -83,6 +88,13 @@ TEST(TBClassifyReply, PromptErrorAndPositionReports) {
     EXPECT_EQ(c.missingEl, missing) << c.received;
   }
   EXPECT_EQ("1020: 101.2 19.5", TBClassifyReply("AZ=1/101,2 EL=2/19,5 Box>>", ","));
+}
+
+TEST(TBReplyNumber, AWordBeyondAnIntIsNoNumber) {
+  EXPECT_EQ(1, drivers::TBReplyNumber("1 Box>>", "."));
+  EXPECT_EQ(1020, drivers::TBReplyNumber("1020: 12.0 3.0", "."));
+  EXPECT_EQ(0, drivers::TBReplyNumber("1E300 Box>>", "."));
+  EXPECT_EQ(0, drivers::TBReplyNumber("-99999999999", "."));
 }
 
 class TrakBoxTest : public RotorFixture {

@@ -3,6 +3,8 @@
 // GS-232 rotor, and checks replies byte for byte and the bytes on the simulated wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -102,6 +104,8 @@ TEST_F(HamlibEndpoints, RigRepliesToEachCommand) {
       {"F -5", "RPRT -1\n"},
       {"F nan", "RPRT -1\n"},
       {"F 1e300", "RPRT -1\n"},
+      {"F 100000000001", "RPRT -1\n"},  // above 100 GHz: no radio takes it
+      {"I 145999999999", "RPRT -1\n"},
       {"M U$B 2400", "RPRT -1\n"},
       {"S", "RPRT -1\n"},
       {"P 10 10", "RPRT -11\n"},  // a rotator command on the rig port
@@ -165,6 +169,37 @@ TEST_F(HamlibEndpoints, RotatorRepliesAndDrivesTheRotor) {
   EXPECT_EQ(ask(c, "K"), "RPRT 0\n");
   EXPECT_EQ(rotor->commands().back(), "W180 000");
   EXPECT_EQ(ask(c, "p"), "180.000000\n0.000000\n");
+}
+
+TEST_F(HamlibEndpoints, AbsurdFrequenciesAreRefusedWithAnEventLine) {
+  station::Station& st = start(false);
+  st.frmRadio.CheckLog.setValue(1);
+  TcpClientId c = sim_.tcp.connect(4532);
+  EXPECT_EQ(ask(c, "F 145900000"), "RPRT 0\n");
+  EXPECT_EQ(ask(c, "F 145999999999"), "RPRT -1\n");
+  EXPECT_EQ(ask(c, "I 200e9"), "RPRT -1\n");
+  EXPECT_EQ(ask(c, "f"), "145900000\n");
+  int refused = 0;
+  for (const std::string& line : logLines())
+    if (line.find("Frequency out of range from the Hamlib NET client, ignored: ") !=
+        std::string::npos)
+      ++refused;
+  EXPECT_EQ(refused, 2);
+}
+
+TEST_F(HamlibEndpoints, PositionReplyHoldsAnyAngleTheFieldsHold) {
+  start(false);
+  TcpClientId c = sim_.tcp.connect(4533);
+  // A tracking program can write any number into the angle fields; "p" answers whole lines.
+  w().Azimuth.setText("1E300");
+  w().Elevation.setText("-1E300");
+  const std::string reply = ask(c, "p");
+  ASSERT_EQ(std::count(reply.begin(), reply.end(), '\n'), 2) << reply;
+  EXPECT_TRUE(reply.starts_with("1000000000000000052504760255204420248704468581108159154915854"))
+      << reply;
+  EXPECT_TRUE(reply.ends_with(".000000\n")) << reply;
+  EXPECT_NE(reply.find("\n-1000000000000000052504760255204420248704468581108159154915854"),
+            std::string::npos);
 }
 
 // Gpredict's own session, in its order, with replies checked byte for byte and the radio and
