@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "station/device_status.h"
 #include "station/station.h"
 
 namespace vexo::ui {
@@ -27,7 +28,8 @@ std::optional<double> angle(station::Station& s, const core::Control& field) {
 }
 
 void addRadio(station::Station& s, StationStatus& out, const char* direction,
-              const core::Control& index, const radio::RadioChannel& ch) {
+              const core::Control& index, const radio::RadioChannel& ch,
+              const station::DeviceStatus& device) {
   const std::string& number = index.text();
   if (number.empty() || number == "None") return;
   RadioStatus r;
@@ -35,7 +37,7 @@ void addRadio(station::Station& s, StationStatus& out, const char* direction,
   r.number = number;
   r.model = ch.Model;
   r.device = deviceName(s, ch.ComPort, ch.Handle);
-  r.state = RadioDeviceState(s, ch);
+  r.state = ViewDeviceState(device, s.ports.deviceOf(ch.Handle) != nullptr);
   out.radios.push_back(std::move(r));
 }
 
@@ -47,8 +49,20 @@ std::string degrees(double v) {
 
 }  // namespace
 
-DeviceState RadioDeviceState(station::Station& s, const radio::RadioChannel& ch) {
-  return s.ports.deviceOf(ch.Handle) ? DeviceState::Open : DeviceState::Closed;
+DeviceState ViewDeviceState(const station::DeviceStatus& device, bool portOpen) {
+  switch (device.state) {
+    case station::DeviceState::Gone:
+      return DeviceState::Gone;
+    case station::DeviceState::NotAnswering:
+      return DeviceState::NotAnswering;
+    case station::DeviceState::Transmitting:
+      return DeviceState::Transmitting;
+    case station::DeviceState::Answering:
+      return device.canAnswer ? DeviceState::Answering : DeviceState::Open;
+    case station::DeviceState::None:
+      break;
+  }
+  return portOpen ? DeviceState::Open : DeviceState::Closed;
 }
 
 void ToSkyDirection(double& az, double& el) {
@@ -74,12 +88,14 @@ StationStatus ReadStationStatus(station::Station& s) {
     out.link.connected = s.link.conversation && s.link.conversation->alive();
   }
 
-  addRadio(s, out, "Downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel);
-  addRadio(s, out, "Uplink", s.frmMain.UplinkIndex, s.UplinkChannel);
+  const station::DeviceStatuses devices = station::ReadDeviceStatuses(s);
+  addRadio(s, out, "Downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel, devices.downlink);
+  addRadio(s, out, "Uplink", s.frmMain.UplinkIndex, s.UplinkChannel, devices.uplink);
 
   RotorStatus& rot = out.rotor;
   rot.type = s.frmRotor.RotorType.text().empty() ? "None" : s.frmRotor.RotorType.text();
   rot.open = s.ports.deviceOf(s.ports.RotorHandle) != nullptr;
+  rot.state = ViewDeviceState(devices.rotor, rot.open);
   rot.device = rot.open ? deviceName(s, s.ports.RotorComPort, s.ports.RotorHandle)
                         : s.frmRotor.RotorPort.text();
   if (s.rotor.Commanded) {
@@ -127,6 +143,8 @@ const char* DeviceStateText(DeviceState state) {
       return "answering";
     case DeviceState::NotAnswering:
       return "not answering";
+    case DeviceState::Gone:
+      return "gone (unplugged?), reopened when it is back";
     case DeviceState::Transmitting:
       return "transmitting";
   }
@@ -159,6 +177,8 @@ std::vector<std::string> StatusLines(const StationStatus& st) {
   } else {
     std::string line = "Rotor: " + rot.type;
     if (!rot.device.empty()) line += " on " + rot.device;
+    if (rot.state == DeviceState::Gone || rot.state == DeviceState::NotAnswering)
+      line += std::string(", ") + DeviceStateText(rot.state);
     if (rot.az && rot.el)
       line += ", sent az " + degrees(*rot.az) + " el " + degrees(*rot.el);
     else

@@ -14,7 +14,8 @@
 
 namespace vexo::station {
 class Station;
-}
+struct DeviceStatus;
+}  // namespace vexo::station
 namespace vexo::radio {
 struct RadioChannel;
 }
@@ -25,7 +26,8 @@ enum class DeviceState {
   Closed,        // selected, but its port is not open
   Open,          // port open; nothing is known about replies (one-way interface)
   Answering,     // replies arrive
-  NotAnswering,  // replies stopped
+  NotAnswering,  // replies stopped; probed at a slow rate
+  Gone,          // the device vanished (unplugged); reopened when it returns
   Transmitting,  // the radio reports its transmitter on
 };
 
@@ -41,6 +43,7 @@ struct RotorStatus {
   std::string type;    // interface type, "None" when there is no rotor
   std::string device;  // "COM2 (sim:GS-232)", "LPT1 (378)"
   bool open = false;
+  DeviceState state = DeviceState::Closed;
   std::optional<double> az, el;        // last position sent, as sent
   std::optional<double> skyAz, skyEl;  // the same position as a direction in the sky
 };
@@ -61,9 +64,9 @@ struct StationStatus {
 
 // Engine thread only.
 StationStatus ReadStationStatus(station::Station& s);
-// The state of the radio on channel `ch`. Today the engine knows only whether the port is
-// open; a per-device answering state replaces this body.
-DeviceState RadioDeviceState(station::Station& s, const radio::RadioChannel& ch);
+// What the status line says of a device, from the station's own view of it and whether its
+// port object is open (a one-way interface can only be "port open").
+DeviceState ViewDeviceState(const station::DeviceStatus& device, bool portOpen);
 
 const char* DeviceStateText(DeviceState state);
 // The status line: one line for the link, one per selected radio, one for the rotor.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "station/device_status.h"
 #include "ui/field_checks.h"
 #include "ui/sky_view.h"
 #include "ui/station_status.h"
@@ -121,11 +122,37 @@ class ViewModelsTest : public QObject {
     QCOMPARE(ui::StatusLines(idle).back(),
              std::string("Rotor: EASYCOMM-I on COM5, nothing sent yet"));
 
-    // The states the per-device supervision reports read as such.
-    QCOMPARE(std::string(ui::DeviceStateText(ui::DeviceState::NotAnswering)),
-             std::string("not answering"));
-    QCOMPARE(std::string(ui::DeviceStateText(ui::DeviceState::Transmitting)),
-             std::string("transmitting"));
+    // A rotor whose device is gone or silent says so; a working one does not.
+    idle.rotor.state = ui::DeviceState::Gone;
+    QCOMPARE(ui::StatusLines(idle).back(),
+             std::string("Rotor: EASYCOMM-I on COM5, gone (unplugged?), reopened when it is back, "
+                         "nothing sent yet"));
+  }
+
+  // The station's view of a device and the port's being open give the status line's word;
+  // a one-way interface can never claim to answer.
+  void deviceStatesFromTheStation() {
+    using S = station::DeviceState;
+    using V = ui::DeviceState;
+    struct Row {
+      S state;
+      bool canAnswer, portOpen;
+      V shown;
+    } rows[] = {
+        {S::Answering, true, true, V::Answering},
+        {S::Answering, false, true, V::Open},
+        {S::NotAnswering, true, true, V::NotAnswering},
+        {S::Gone, true, false, V::Gone},
+        {S::Transmitting, true, true, V::Transmitting},
+        {S::None, false, true, V::Open},
+        {S::None, false, false, V::Closed},
+    };
+    for (const Row& r : rows) {
+      station::DeviceStatus d;
+      d.state = r.state;
+      d.canAnswer = r.canAnswer;
+      QCOMPARE(static_cast<int>(ui::ViewDeviceState(d, r.portOpen)), static_cast<int>(r.shown));
+    }
   }
 
   void rotorAnglesBecomeSkyDirections_data() {
