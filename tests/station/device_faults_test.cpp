@@ -15,6 +15,7 @@
 #include "sim/rotor_gs232.h"
 #include "station/device_status.h"
 #include "station/lifecycle.h"
+#include "station/satellite_change.h"
 #include "support/station_fixture.h"
 
 namespace vexo::testing {
@@ -167,6 +168,29 @@ TEST_F(DeviceFaultsTest, SilentRadioIsProbedWhileTheStationRunsOn) {
   EXPECT_TRUE(logged("Serial device sim:IC-910 (COM1) is answering again on stream"));
   EXPECT_EQ(statuses().downlink.state, station::DeviceState::Answering);
   sim_.loop.runFor(3);
+  EXPECT_TRUE(radioOnDownlink());
+}
+
+// A satellite change while a radio is known to be silent: parking and activating it again must
+// not wait out every reply it will never send (before, its reopened port was taken as a new,
+// healthy device and the change held the engine for over a minute at a 1 s reply time-out).
+TEST_F(DeviceFaultsTest, SatelliteChangeDoesNotWaitOnAKnownSilentRadio) {
+  station::Station& st = start("1000");
+  radio->faults.set(sim::DeviceFaults::Mode::Silent);
+  sim_.loop.runFor(5);
+  ASSERT_EQ(statuses().downlink.state, station::DeviceState::NotAnswering);
+
+  const double before = sim_.clock.now();
+  logged("");
+  station::Satellite_Change(st);
+  EXPECT_LT(sim_.clock.now() - before, 5.0);
+  EXPECT_TRUE(logged("Opening stream"));  // the radio was parked and activated again
+  EXPECT_EQ(statuses().downlink.state, station::DeviceState::NotAnswering);
+
+  // Once the radio answers again it is taken back and retuned as usual.
+  radio->faults.set(sim::DeviceFaults::Mode::None);
+  sim_.loop.runFor(radio::kProbeInterval + 5);
+  EXPECT_EQ(statuses().downlink.state, station::DeviceState::Answering);
   EXPECT_TRUE(radioOnDownlink());
 }
 
