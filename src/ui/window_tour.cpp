@@ -64,6 +64,12 @@ std::vector<Shot> tour() {
                        },
                        [](S& s) { s.frmRadio.hide(); }});
   shots.push_back(window("frmAutoSel", [](S& s) -> core::Window& { return s.frmAutoSel; }));
+  shots.push_back(Shot{"frmPorts", "frmPorts",
+                       [](S& s) {
+                         s.frmMain.MenuSettingsPorts.onClick();  // lists the devices present
+                         s.frmPorts.PortsCom.setText("COM1");
+                       },
+                       [](S& s) { s.frmPorts.hide(); }});
   shots.push_back(
       window("frmRotddesvr", [](S& s) -> core::Window& { return s.servers.frmRotddesvr; }));
   shots.push_back(
