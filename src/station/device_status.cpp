@@ -2,6 +2,7 @@
 
 #include "rotor/trakbox.h"
 #include "station/station.h"
+#include "tracking/tracking_link.h"
 
 namespace vexo::station {
 
@@ -68,6 +69,7 @@ const char* StateText(DeviceState state) {
 }
 
 void DeviceWatch_Timer(Station& st) {
+  tracking::RetryNotifyLink(st);
   for (int h : ports::WatchPorts(st)) {
     // A TrakBox forgets host mode with its line: it is switched back for the rotor.
     if (h == st.ports.RotorHandle && st.frmRotor.RotorType.text() == "TrakBox")

@@ -42,7 +42,8 @@ DeviceStatuses ReadDeviceStatuses(Station& st);
 // "answering", "not answering", "gone", "transmitting", or "" for None.
 const char* StateText(DeviceState state);
 
-// One tick of the device watch (Station::DeviceWatchTimer, every second from start-up).
+// One tick of the device watch (Station::DeviceWatchTimer, every second from start-up); it
+// also lets a notify-mode tracking link find a program that was not there (RetryNotifyLink).
 void DeviceWatch_Timer(Station& st);
 
 }  // namespace vexo::station

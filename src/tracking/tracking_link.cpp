@@ -183,6 +183,22 @@ void DDEPollTimer_Timer(TrackingContext& st) {
   if (st.anglesToRotor) st.anglesToRotor();
 }
 
+void RetryNotifyLink(TrackingContext& st) {
+  TrackingLink& link = st.link;
+  if (st.ended() || link.polling || st.frmMain.DDEPollTimer.enabled()) return;
+  const std::string format = st.frmDdelink.DDEFormat.text();
+  if (!IsLinkFormat(format) || link.LinkTopic.empty()) return;
+  if (link.conversation && link.conversation->alive()) return;
+  const double now = st.os.clock.now();
+  if (now < link.nextNotifyRetry) return;
+  link.nextNotifyRetry = now + kNotifyRetrySeconds;
+  if (!DDE_Test(st)) return;
+  st.log.ddeEvent("Tracking program found, link set up ");
+  LinkNotified(st);
+  if (st.ended()) return;
+  if (format == "Nova") PokeLinkItem(st, "TUNE ON");
+}
+
 void LinkNotified(TrackingContext& st) {
   if (st.frmMain.DDEPollTimer.enabled()) return;
   DDEPollTimer_Timer(st);

@@ -45,8 +45,12 @@ struct TrackingLink {
   // Link topic and item the open conversation was made for (an advise link is on that
   // item in notify mode).
   std::string openTopic;
-  bool polling = false;  // a poll is running
+  bool polling = false;        // a poll is running
+  double nextNotifyRetry = 0;  // monotonic seconds: the next RetryNotifyLink attempt
 };
+
+// Seconds between attempts of RetryNotifyLink.
+inline constexpr double kNotifyRetrySeconds = 5;
 
 // The link window's load: the format list, "Log Events" disabled and clear.
 void FrmDdelink_Load(TrackingContext& st);
@@ -58,6 +62,12 @@ void StartUpLink(TrackingContext& st);
 void StopLink(TrackingContext& st);
 // Shut-down: link mode none, link topic empty, the conversation closed.
 void CloseLink(TrackingContext& st);
+// Notify mode has no poll that would find a tracking program which was not there when the
+// link was set up (started after the station, or reached through a bridge that can only offer
+// its services once the station runs) or which went away since. Called once a second; every
+// kNotifyRetrySeconds, while a link format is chosen and no conversation is alive, it tries the
+// link again and, once it opens, takes the first reading as start-up does ("TUNE ON" for Nova).
+void RetryNotifyLink(TrackingContext& st);
 // Sets the handlers of the link window, the satellite window and `DDEPollTimer`.
 void Wire(TrackingContext& st);
 

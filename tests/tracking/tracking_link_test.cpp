@@ -102,6 +102,32 @@ TEST_F(LinkTest, NotifyModePollsOnceAtStartUpThenOnEachChange) {
   EXPECT_EQ(main().Satellite.text(), "AO-10");
 }
 
+// Notify mode finds a tracking program that starts after the station (or is offered later
+// through a bridge), and one that comes back after it went away.
+TEST_F(LinkTest, NotifyModeFindsAProgramThatComesLater) {
+  quietStation();
+  station::Station& st = startWithFormat("Vexo", "0");
+  st.DeviceWatchTimer.setEnabled(true);  // as start-up does
+  ASSERT_EQ(st.link.mode, tracking::LinkMode::None);
+  sim_.loop.runFor(10.0);
+
+  startProgram("GSC", "Tracking");
+  publish("Tracking", "SNAO-10 AZ10");
+  sim_.loop.runFor(tracking::kNotifyRetrySeconds + 1);
+  EXPECT_EQ(st.link.mode, tracking::LinkMode::Notify);
+  EXPECT_EQ(main().Azimuth.text(), "10");  // the first reading is taken at once
+  publish("Tracking", "SNAO-10 AZ12");
+  sim_.loop.runFor(0.1);
+  EXPECT_EQ(main().Azimuth.text(), "12");  // then each change is told
+
+  program_.reset();  // the program exits, and is started again
+  sim_.loop.runFor(2.0);
+  startProgram("GSC", "Tracking");
+  publish("Tracking", "SNAO-10 AZ20");
+  sim_.loop.runFor(tracking::kNotifyRetrySeconds + 1);
+  EXPECT_EQ(main().Azimuth.text(), "20");
+}
+
 TEST_F(LinkTest, NoSatelliteTextEndsTheCycle) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "AO-10 NO SATELLITE AZ99");

@@ -269,6 +269,23 @@ TEST_F(WineBridge, EveryFormatAndThePushEndpointsReachTheSimulatedStation) {
     tracker_.reset();
   }
 
+  // Notify mode (interval 0): the bridge can only offer the program's service once the station
+  // runs, so the station finds it a few seconds later; from then on each new reading of the
+  // program arrives as advise data and moves the rotor.
+  {
+    Format notify = formats[0];
+    notify.period = "0";
+    SCOPED_TRACE("Orbitron, notify mode");
+    writeScript(notify.script);
+    startTracker(notify);
+    startStation(notify);
+    EXPECT_TRUE(rotorGot(notify.rotor, 40)) << "rotor heard: " << rotorBytes();
+    writeScript(notify.moved);
+    EXPECT_TRUE(rotorGot(notify.movedRotor)) << "rotor heard: " << rotorBytes();
+    station_.reset();
+    tracker_.reset();
+  }
+
   // A program that pushes commands: SatPC32's rotor and CAT executes on vexodde|Form1, and
   // the station's fields read back on vexodde|VexoDDE, all through the bridge's DDE server.
   Format push{"SatPC32", "SatPC32", "SatPcDdeConv", "SatPcDdeItem", "0", "", "", "", "", ""};
