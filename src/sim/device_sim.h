@@ -95,7 +95,8 @@ class SimDevice {
   }
   // Every byte received so far, in arrival order.
   const std::string& received() const { return received_; }
-  void clearReceived() { received_.clear(); }
+  // The record is dropped with its memory, so a long run that clears it now and then stays small.
+  void clearReceived() { std::string().swap(received_); }
 
   // The controller opened the line with these settings / switched RTS. Devices may ignore.
   virtual void onOpen(const platform::SerialSettings&) {}

@@ -96,7 +96,8 @@ class IcomCivSim : public SimDevice {
   // Complete frames addressed to this radio, in order (without the bus echo).
   const std::vector<std::string>& frames() const { return frames_; }
   // Forgets the frames received so far (a long run keeps its record small).
-  void clearFrames() { frames_.clear(); }
+  // The record is dropped with its memory, so a long run that clears it now and then stays small.
+  void clearFrames() { decltype(frames_)().swap(frames_); }
 
   // Delay between a command's end byte and the first byte of the answer, seconds.
   double turnaroundSeconds = 0;

@@ -30,7 +30,8 @@ class Gs232Sim : public SimDevice {
   // Complete commands received, without their CR, in order.
   const std::vector<std::string>& commands() const { return commands_; }
   // Forgets the commands received so far (a long run keeps its record small).
-  void clearCommands() { commands_.clear(); }
+  // The record is dropped with its memory, so a long run that clears it now and then stays small.
+  void clearCommands() { decltype(commands_)().swap(commands_); }
   // Delay between a command's CR and the first byte of its answer, seconds.
   double turnaroundSeconds = 0.002;
 

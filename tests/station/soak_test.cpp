@@ -103,6 +103,7 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
     radio->clearReceived();
     radio->clearFrames();
     rotor->clearCommands();
+    rotor->clearReceived();
     if (k == 4) {
       heap0 = heapInUse();
       files0 = openFiles();
@@ -158,11 +159,10 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
   const double growth = heapInUse() - heap0;
   std::cout << "soak: " << passes << " passes, " << faults << " faults, heap growth "
             << growth / 1024 << " KiB\n";
-  // Today the heap ends about 950 KiB above its level after the first passes, with or without
-  // faults and with the device watch stopped alike: something outside the fault handling
-  // keeps about 40 KiB per simulated hour. The bound catches a leak of the fault paths (a
-  // few dozen bytes a second) without hiding that figure, which is printed above.
-  EXPECT_LT(growth, 2 * 1024 * 1024) << "heap grew";
+  // Today the heap ends about 90 KiB above its level after the first passes, whatever the
+  // seed. The bound catches a leak of a few bytes a second anywhere in the station, fault
+  // paths included; the figure itself is printed above.
+  EXPECT_LT(growth, 512 * 1024) << "heap grew";
   EXPECT_EQ(openFiles(), files0);
 }
 
