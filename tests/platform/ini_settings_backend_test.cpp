@@ -194,6 +194,35 @@ TEST_F(IniSettingsTest, ADamagedFileIsMovedAsideAndDefaultsAreUsed) {
   }
 }
 
+// The in-memory form (what the fuzz harness checks) reads and writes exactly as the file does.
+TEST_F(IniSettingsTest, ATextInMemoryReadsAndSavesAsTheSameFileDoes) {
+  const std::vector<std::string> texts = {
+      "",
+      "[Config]\r\nDde_source = GSC\nDde_source=Nova\n[Other/Rig 1]\nk\\=x=\\r\\n\xe9\n",
+      "; only a comment",
+      "[Config]\nthis is not a setting\n",
+      std::string("[Config]\nA=1\0\n", 14),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    fs::remove(path);
+    for (const auto& f : filesStartingWith("settings.ini.damaged-")) fs::remove(f);
+    put(text);
+    IniSettingsBackend file(path);
+    IniSettingsBackend memory = IniSettingsBackend::FromText(text);
+    EXPECT_EQ(memory.problems().size(), file.problems().size());
+    EXPECT_FALSE(memory.persistent());
+    EXPECT_EQ(memory.list(kApp, "Config"), file.list(kApp, "Config"));
+    file.write(kApp, "Config", "Rotor_Auto", "1");
+    memory.write(kApp, "Config", "Rotor_Auto", "1");
+    EXPECT_EQ(memory.text(), contents(path));
+  }
+  // Nothing of the in-memory form reaches the disk.
+  fs::remove(path);
+  IniSettingsBackend::FromText("[Config]\nA=1\n").write(kApp, "Config", "A", "2");
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(IniSettingsTest, DamagedCopiesNeverReplaceEachOther) {
   put("garbage\n");
   IniSettingsBackend first(path);

@@ -271,6 +271,18 @@ IniSettingsBackend::IniSettingsBackend(std::string path, std::string homeApp)
   load();
 }
 
+IniSettingsBackend::IniSettingsBackend(TextOnly, const std::string& text, std::string homeApp)
+    : homeApp_(std::move(homeApp)), persistent_(false) {
+  std::string why;
+  if (parse(text, why)) return;
+  apps_.clear();
+  problems_.push_back("Settings text is damaged (" + why + ")");
+}
+
+IniSettingsBackend IniSettingsBackend::FromText(const std::string& text, std::string homeApp) {
+  return IniSettingsBackend(TextOnly{}, text, std::move(homeApp));
+}
+
 void IniSettingsBackend::problem(const std::string& text) {
   std::fprintf(stderr, "vexodde: %s\n", text.c_str());
   problems_.push_back(text);

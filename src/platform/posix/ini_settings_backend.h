@@ -49,6 +49,14 @@ class IniSettingsBackend : public platform::SettingsBackend {
   // homeApp: the application whose sections are written without an "App/" prefix.
   explicit IniSettingsBackend(std::string path, std::string homeApp = "Vexo_DDE_Client");
 
+  // The settings an INI text holds, kept in memory only: the file form without a file (no
+  // disk access, nothing saved, nothing printed), for checking the form itself at memory
+  // speed. A damaged text gives empty settings and one entry in problems().
+  static IniSettingsBackend FromText(const std::string& text,
+                                     std::string homeApp = "Vexo_DDE_Client");
+  // The text a save writes for the settings held now.
+  std::string text() const { return serialise(); }
+
   std::optional<std::string> read(const std::string& app, const std::string& section,
                                   const std::string& key) const override;
   void write(const std::string& app, const std::string& section, const std::string& key,
@@ -66,6 +74,9 @@ class IniSettingsBackend : public platform::SettingsBackend {
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
+  struct TextOnly {};
+  IniSettingsBackend(TextOnly, const std::string& text, std::string homeApp);
+
   struct Section {
     std::string name;
     Pairs keys;
