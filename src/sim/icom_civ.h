@@ -95,8 +95,7 @@ class IcomCivSim : public SimDevice {
   int elevation() const { return elevation_; }
   // Complete frames addressed to this radio, in order (without the bus echo).
   const std::vector<std::string>& frames() const { return frames_; }
-  // Forgets the frames received so far (a long run keeps its record small).
-  // The record is dropped with its memory, so a long run that clears it now and then stays small.
+  // Forgets the frames received so far and their memory, so a long run stays small.
   void clearFrames() { decltype(frames_)().swap(frames_); }
 
   // Delay between a command's end byte and the first byte of the answer, seconds.

@@ -29,8 +29,7 @@ class Gs232Sim : public SimDevice {
   RotorMount mount;
   // Complete commands received, without their CR, in order.
   const std::vector<std::string>& commands() const { return commands_; }
-  // Forgets the commands received so far (a long run keeps its record small).
-  // The record is dropped with its memory, so a long run that clears it now and then stays small.
+  // Forgets the commands received so far and their memory, so a long run stays small.
   void clearCommands() { decltype(commands_)().swap(commands_); }
   // Delay between a command's CR and the first byte of its answer, seconds.
   double turnaroundSeconds = 0.002;
