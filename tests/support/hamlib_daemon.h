@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,9 @@ class HamlibDaemon {
   HamlibDaemon(const HamlibDaemon&) = delete;
   HamlibDaemon& operator=(const HamlibDaemon&) = delete;
 
-  // Starts the daemon and waits (up to 5 s) until it accepts connections.
+  // Starts the daemon and waits (up to 10 s) until it answers a query from its device: a
+  // daemon that only listens may not have its device open yet, and a client's first
+  // commands would then time out on a busy machine.
   bool start() {
     std::vector<std::string> args = {
         program_,    "-m", std::to_string(model_), "-r", device_, "-s", "9600", "-T",
@@ -63,8 +66,9 @@ class HamlibDaemon {
       pid_ = -1;
       return false;
     }
-    for (int i = 0; i < 100; ++i) {
-      if (accepts()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (answers()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -81,13 +85,25 @@ class HamlibDaemon {
   int port() const { return port_; }
 
  private:
-  bool accepts() const {
+  // One query on a fresh connection ("f" to rigctld, "p" to rotctld) that comes back without
+  // an error report.
+  bool answers() const {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port_));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    timeval wait{2, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    bool ok = false;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string query = program_ == "rotctld" ? "p\n" : "f\n";
+      char reply[256];
+      ssize_t n = 0;
+      if (::write(s, query.data(), query.size()) == static_cast<ssize_t>(query.size()))
+        n = ::read(s, reply, sizeof reply);
+      ok = n > 0 && std::string(reply, static_cast<size_t>(n)).rfind("RPRT -", 0) != 0;
+    }
     ::close(s);
     return ok;
   }
