@@ -81,7 +81,7 @@ void onData(ServerContext& st, Kind k, TcpClientId id, std::string_view bytes) {
   auto it = ep.clients.find(id);
   if (it == ep.clients.end() || st.ended()) return;
   std::vector<std::string> lines;
-  if (!it->second.feed(bytes, lines)) {
+  if (!it->second.lines.feed(bytes, lines)) {
     st.log.event("Hamlib NET: line too long, client dropped ");
     dropClient(st, k, id);
     return;

@@ -51,9 +51,14 @@ inline constexpr int kHamlibRigPort = 4532;
 inline constexpr int kHamlibRotPort = 4533;
 inline constexpr const char* kHamlibAddress = "127.0.0.1";
 
+// One connection: its line framing and what it has pushed itself.
+struct HamlibClient {
+  hamlib::LineSplitter lines;
+};
+
 struct HamlibEndpoint {
   std::unique_ptr<platform::TcpListener> listener;
-  std::map<platform::TcpClientId, hamlib::LineSplitter> clients;
+  std::map<platform::TcpClientId, HamlibClient> clients;
   std::string problem;  // why it does not listen
 };
 
