@@ -122,8 +122,10 @@ std::string AwaitReply(const DriverContext& ctx, int handle, int expected,
       reply = std::move(r);
       status = s;
     }
-    // A device found not answering meanwhile is not waited for any longer.
-  } while (status != expected && ctx.now() < deadline && ctx.replyTimeout(handle) > 0);
+    // A device found not answering meanwhile is not waited for any longer, and one that
+    // refused has answered: nothing else is coming.
+  } while (status != expected && status != kRejected && ctx.now() < deadline &&
+           ctx.replyTimeout(handle) > 0);
   return reply;
 }
 

@@ -138,6 +138,8 @@ Exchange SendAcknowledged(const DriverContext& ctx, std::string_view command, in
 // Runs `attempt` until it returns true or `attempts` runs were made; whether one succeeded.
 bool Attempts(int attempts, const std::function<bool()>& attempt);
 inline constexpr int kReadAttempts = 6;
+// What a frequency set returns when the radio answered with a refusal (1: done, 0: failed).
+inline constexpr int kFrequencyRefused = 2;
 
 // Shows "Comms. Error during" CR + operation name. Callers pass timeout 10 (5 for the CI-V
 // frequency set); the window closes after 10 s whatever the value.

@@ -247,8 +247,14 @@ std::string IC821RadioReadFrame(const DriverContext& ctx, int handle) {
 
 int IC821RadioSetFreq(const DriverContext& ctx, double freq, int address, int bidir, int handle) {
   const std::string body = "\x05" + CivFrequencyBytes(freq);
-  bool ok = Attempts(kReadAttempts,
-                     [&] { return setOnce(ctx, body, address, bidir, handle).ok(kAcknowledged); });
+  // Lost or garbled replies are tried again; a refusal is the radio's answer and is not.
+  bool refused = false;
+  bool ok = Attempts(kReadAttempts, [&] {
+    Exchange ex = setOnce(ctx, body, address, bidir, handle);
+    refused = ex.read && ex.status == kRejected;
+    return refused || ex.ok(kAcknowledged);
+  });
+  if (refused) return kFrequencyRefused;
   if (!ok) ShowCommsError(ctx, "Icom CI-V Set Frequency", 5);
   return ok ? 1 : 0;
 }

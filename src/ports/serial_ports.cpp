@@ -128,6 +128,7 @@ bool waitOn(Ports& ports, platform::Clock& clock, int handle, double deadline, b
   if (d->waitReadable(deadline)) return true;
   if (LineHealth* h = ports.healthOf(handle)) {
     if (replyDue && waits && ++h->silentWaits >= kSilentWaitsLimit) h->quiet = true;
+    if (replyDue && h->probing) h->probeSpent = true;
     if (d->vanished()) h->quiet = true;  // nothing more will come; the watch closes it
   }
   return false;
@@ -144,6 +145,7 @@ bool WaitForReply(Ports& ports, platform::Clock& clock, int handle, double deadl
 }
 
 void WriteToPort(Ports& ports, std::string_view s, int handle) {
+  if (const LineHealth* h = ports.healthOf(handle); h && h->probing && h->probeSpent) return;
   if (platform::SerialPort* d = ports.deviceOf(handle)) d->write(s);
 }
 

@@ -94,6 +94,11 @@ struct LineHealth {
   bool gone = false;           // the device vanished; the port object is closed until it returns
   double nextProbe = 0;        // monotonic seconds: when the radio engine next tries a quiet device
   bool reportedQuiet = false;  // the state the event log was last told
+  // A probe of a quiet device: its first exchange waits for the reply as usual; once that
+  // passes without a byte the probe is over, and nothing more is written until the next one
+  // (on a shared bus every frame waits for the previous reply or its time-out).
+  bool probing = false;
+  bool probeSpent = false;
 };
 
 // Reply waits in a row without a byte after which a device is taken as not answering: a
@@ -133,7 +138,11 @@ struct Ports {
   }
   // The longest a driver waits for one reply on `handle` now: ReplyTimeout, or 0 while the
   // device is not answering or gone.
-  double replyWait(int handle) const { return unresponsive(handle) ? 0 : replyTimeout(handle); }
+  double replyWait(int handle) const {
+    if (!unresponsive(handle)) return replyTimeout(handle);
+    const LineHealth& h = health[handle];
+    return !h.gone && h.probing && !h.probeSpent ? replyTimeout(handle) : 0;
+  }
 
   // Port object of handle 1..3, or nullptr.
   MSComm* byHandle(int handle) { return handle >= 1 && handle <= 3 ? &comm[handle - 1] : nullptr; }

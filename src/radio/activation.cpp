@@ -19,11 +19,17 @@ void run(RadioContext& st, Direction& d, const Sequence& steps) {
   WalkSequence(st, d, steps, Purpose::Activate);
 }
 
+// A newly activated radio starts without the refusals of the one before.
+void forgetRefusal(RadioContext& st, const Direction& d) {
+  refusalOf(st, d) = Refusal{};
+}
+
 }  // namespace
 
 void ActivateDownlinkRadio(RadioContext& st) {
   Direction d = DownlinkDirection(st);
   eventLine(st, "Activating", d);
+  forgetRefusal(st, d);
   const ModelRow* row = st.models.find(d.ch.Model);
   if (!row) return;
   if (row->activationRssi != Rssi::AsIs)
@@ -34,6 +40,7 @@ void ActivateDownlinkRadio(RadioContext& st) {
 void ActivateUplinkRadio(RadioContext& st) {
   Direction d = UplinkDirection(st);
   eventLine(st, "Activating", d);
+  forgetRefusal(st, d);
   const ModelRow* row = st.models.find(d.ch.Model);
   if (!row) return;
   run(st, d, row->activateUplink);

@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "radio/frequency_update.h"
 #include "radio/radio_context.h"
+#include "radio/radio_models.h"
 
 namespace vexo::radio {
 
@@ -68,6 +69,20 @@ bool onBox(RadioContext& st, const LoopSide& side, double radioHz) {
   return std::abs(hz(st, side.freqBox) - radioHz) < tolerance;
 }
 
+// Whether a direction has a tracking frequency: only then do its radio's movements mean an
+// offset from it. Before that the radio's dial is the operator's own.
+bool tracking(RadioContext& st, const LoopSide& side) {
+  return BoxMHz(st, side.ddeBox).has_value();
+}
+
+// A radio read back on a direction that has nothing to be off from yet (no tracking frequency,
+// or a box the station never filled): the box takes the radio's frequency, no offset moves.
+bool adoptUntracked(RadioContext& st, const LoopSide& side, double radioHz) {
+  if (tracking(st, side) && BoxMHz(st, side.freqBox)) return false;
+  side.freqBox.setText(core::NumberText(radioHz / 1e6));
+  return true;
+}
+
 // Steps 1 and 2 of the tick: the master is read back, manual input retunes it, a dial
 // movement moves the offsets, and the other radio follows on the next steady tick.
 void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMaster) {
@@ -95,6 +110,8 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     rs.SliderApplied = 0;
   }
 
+  if (adoptUntracked(st, self, self.radioFreq)) return;
+
   if (onBox(st, self, self.radioFreq)) {
     if (other.followPending != 0) {
       other.update(st);
@@ -105,6 +122,7 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     double u = other.ch.Bidir != 0 ? other.read(st) : 0;
     if (u > other.ch.LO * 1e6) {
       other.radioFreq = u;
+      if (adoptUntracked(st, other, u)) return;
       if (!onBox(st, other, u)) {  // the other radio was retuned by hand
         other.offset += u - hz(st, other.freqBox);
         // The box shows where the radio is; the Doppler step retunes it when the tracking
@@ -117,7 +135,9 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
 
   double s = self.radioFreq - hz(st, self.freqBox);
   if (uplinkMaster) other.followPending = 0;
-  if (other.ch.Handle != 0 && !other.master.checked()) {
+  // The other radio follows only from a tracking frequency of its own: without one its offset
+  // would be sent as a frequency.
+  if (other.ch.Handle != 0 && !other.master.checked() && tracking(st, other)) {
     if (st.frmMain.TrackRev.checked()) {
       other.offset -= s;
       other.followPending = 1;
@@ -138,7 +158,7 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
 
 // Steps 3 and 4: the Doppler update of one radio; a failed update is retried next tick.
 void dopplerStep(RadioContext& st, LoopSide side) {
-  if (side.ch.Handle == 0) return;
+  if (side.ch.Handle == 0 || !tracking(st, side)) return;
   std::string t = trackedText(st, side);
   double target = st.Cdbl2(t);
   if (target == 0 || target == st.Cdbl2(side.freqBox.text())) return;

@@ -11,18 +11,31 @@ namespace vexo::radio {
 
 namespace {
 
-// Mutes the operator messages of a probe for as long as it runs.
+// A probe of a device that is not answering, for as long as it runs: its operator messages
+// are muted, and its port waits for the first reply only (see LineHealth::probing).
 class ProbeScope {
  public:
-  ProbeScope(ports::Ports& ports, bool probe) : ports_(ports), was_(ports.messagesMuted) {
-    if (probe) ports_.messagesMuted = true;
+  ProbeScope(ports::Ports& ports, int handle, bool probe)
+      : ports_(ports),
+        health_(probe ? ports.healthOf(handle) : nullptr),
+        was_(ports.messagesMuted) {
+    if (!probe) return;
+    ports_.messagesMuted = true;
+    if (health_) {
+      health_->probing = true;
+      health_->probeSpent = false;
+    }
   }
-  ~ProbeScope() { ports_.messagesMuted = was_; }
+  ~ProbeScope() {
+    ports_.messagesMuted = was_;
+    if (health_) health_->probing = false;
+  }
   ProbeScope(const ProbeScope&) = delete;
   ProbeScope& operator=(const ProbeScope&) = delete;
 
  private:
   ports::Ports& ports_;
+  ports::LineHealth* health_;
   bool was_;
 };
 
@@ -50,7 +63,7 @@ int update(RadioContext& st, Direction d) {
   if (st.frmMessage.MessageTimer.enabled()) return 0;  // an operator message is showing
   bool probe = false;
   if (!mayTalk(st, d, probe)) return 0;
-  ProbeScope scope(st.ports, probe);
+  ProbeScope scope(st.ports, d.ch.Handle, probe);
   st.log.event("Updating " + d.ch.Model + onStream(d));
   bool open = d.downlink ? RadioDownlinkEnabled(st) : true;
   if (!open || d.ch.Handle == 0) {
@@ -59,6 +72,9 @@ int update(RadioContext& st, Direction d) {
   }
   const ModelRow* row = st.models.find(d.ch.Model);
   if (!row) return 1;
+  // A refusal is the radio's answer: the value is not sent again at every tick.
+  const Refusal& refused = refusalOf(st, d);
+  if (refused.active && !refused.outOfBand && st.os.clock.now() < refused.retryAt) return 0;
   WalkResult r =
       WalkSequence(st, d, d.downlink ? row->updateDownlink : row->updateUplink, Purpose::Update);
   return r.completed && !r.failed ? 1 : 0;
@@ -67,7 +83,7 @@ int update(RadioContext& st, Direction d) {
 double read(RadioContext& st, Direction d) {
   bool probe = false;
   if (!mayTalk(st, d, probe)) return 0;
-  ProbeScope scope(st.ports, probe);
+  ProbeScope scope(st.ports, d.ch.Handle, probe);
   st.log.event("Reading freq. of " + d.ch.Model + onStream(d));
   if (d.ch.Handle == 0) return 0;
   const ModelRow* row = st.models.find(d.ch.Model);

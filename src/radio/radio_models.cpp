@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "core/text_helpers.h"
+#include "drivers/driver_conventions.h"
 #include "radio/radio_context.h"
 
 namespace vexo::radio {
@@ -89,6 +90,31 @@ void ModelTable::add(ModelRow row) {
   rows_.push_back(std::move(row));
 }
 
+void ModelTable::setBands(const std::string& model, std::vector<BandHz> bands) {
+  for (auto& [name, ranges] : bands_)
+    if (name == model) {
+      ranges = std::move(bands);
+      return;
+    }
+  bands_.emplace_back(model, std::move(bands));
+}
+
+bool ModelTable::tunes(std::string_view model, double radioHz) const {
+  for (const auto& [name, ranges] : bands_) {
+    if (name != model) continue;
+    for (const BandHz& b : ranges)
+      if (radioHz >= b.low && radioHz <= b.high) return true;
+    return ranges.empty();
+  }
+  return true;
+}
+
+std::optional<double> BoxMHz(const RadioContext& st, const core::Control& box) {
+  const double mhz = st.Cdbl2(box.text());
+  if (!(mhz > 0)) return std::nullopt;
+  return mhz;
+}
+
 double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch) {
   return (st.Cdbl2(box.text()) - ch.LO) * 1e6;
 }
@@ -121,8 +147,31 @@ void logGuard(RadioContext& st, const Direction& d, const Step& step, Purpose pu
 
 }  // namespace
 
+Refusal& refusalOf(RadioContext& st, const Direction& d) {
+  return d.downlink ? st.radio.DownlinkRefusal : st.radio.UplinkRefusal;
+}
+
+bool NoteRefusal(RadioContext& st, const Direction& d, double radioHz, bool outOfBand) {
+  Refusal& r = refusalOf(st, d);
+  const bool news = !r.active || r.outOfBand != outOfBand;
+  r.active = true;
+  r.outOfBand = outOfBand;
+  r.hz = radioHz;
+  r.retryAt = st.os.clock.now() + kRefusalRetry;
+  if (!news) return false;
+  const std::string value = core::NumberText(radioHz / 1e6) + " MHz";
+  st.log.event(outOfBand ? d.ch.Model + " " + d.name() + value +
+                               " is outside the radio's bands, not sent, "
+                         : d.ch.Model + " refused " + d.name() + value + ", ");
+  return true;
+}
+
 void SetStartOffset(RadioContext& st, Direction& d) {
-  d.offset = (st.Cdbl2(d.freqBox.text()) - st.Cdbl2(d.ddeBox.text())) * 1e6;
+  // Without a tracking frequency there is nothing to be off from: the radio's frequency is
+  // where it happens to be, and the first tracking frequency tunes it there exactly.
+  const std::optional<double> radio = BoxMHz(st, d.freqBox);
+  const std::optional<double> tracking = BoxMHz(st, d.ddeBox);
+  d.offset = radio && tracking ? (*radio - *tracking) * 1e6 : 0;
 }
 
 void StartFromRadio(RadioContext& st, Direction& d, Op read) {
@@ -148,14 +197,35 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
         break;
       }
       case StepKind::SetFreq:
-      case StepKind::SetFreqAny:
+      case StepKind::SetFreqAny: {
+        if (!BoxMHz(st, d.freqBox)) {  // nothing to tune to yet: nothing is sent
+          if (purpose == Purpose::Update) result.failed = true;
+          break;
+        }
         call.hz = RadioHz(st, d.freqBox, d.ch);
-        if (step.op(call) != 1 && step.kind == StepKind::SetFreq && purpose == Purpose::Update) {
+        if (!st.models.tunes(d.ch.Model, call.hz)) {  // the radio could only refuse it
+          NoteRefusal(st, d, call.hz, true);
+          result.refused = true;
+          if (purpose == Purpose::Update) result.failed = true;
+          break;
+        }
+        const double done = step.op(call);
+        if (done == drivers::kFrequencyRefused && step.kind == StepKind::SetFreq) {
+          if (NoteRefusal(st, d, call.hz, false) && purpose == Purpose::Update)
+            st.log.event((d.downlink ? "Error updating freq. of " : "Error updating ") +
+                         d.ch.Model + onStream(d));
+          result.refused = true;
+          if (purpose == Purpose::Update) result.failed = true;
+          break;
+        }
+        if (done == 1) refusalOf(st, d) = Refusal{};
+        if (done != 1 && step.kind == StepKind::SetFreq && purpose == Purpose::Update) {
           st.log.event((d.downlink ? "Error updating freq. of " : "Error updating ") + d.ch.Model +
                        onStream(d));
           result.failed = true;
         }
         break;
+      }
       case StepKind::Rssi:
         st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));
         break;

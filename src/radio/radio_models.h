@@ -18,10 +18,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/window_model.h"
 #include "radio/radio_channels.h"
+#include "radio/radio_state.h"
 
 namespace vexo::radio {
 
@@ -153,6 +155,12 @@ struct ModelRow {
   PortCloser closePort = nullptr;
 };
 
+// A range of frequencies a radio tunes, Hz at the radio (after any converter), both ends in.
+struct BandHz {
+  double low = 0;
+  double high = 0;
+};
+
 // The rows of every model a station knows. A deque: rows keep their address while rows are
 // added.
 class ModelTable {
@@ -161,15 +169,22 @@ class ModelTable {
   const ModelRow* find(std::string_view model) const;
   // Adds a row; a later row wins for a model both name. Never called during a sequence.
   void add(ModelRow row);
+  // The frequency ranges a model tunes; a model without any given is not checked.
+  void setBands(const std::string& model, std::vector<BandHz> bands);
+  // Whether the model may be sent `radioHz` (Hz at the radio): inside one of its bands, or
+  // a model whose bands are not known.
+  bool tunes(std::string_view model, double radioHz) const;
 
  private:
   std::deque<ModelRow> rows_;
+  std::vector<std::pair<std::string, std::vector<BandHz>>> bands_;
 };
 
 // What a walk ended with.
 struct WalkResult {
   bool completed = true;  // false: a step stopped the sequence
   bool failed = false;    // an update's frequency set was not acknowledged
+  bool refused = false;   // a frequency was refused by the radio or is outside its bands
   double read = 0;        // the Read step's value (Purpose::Read)
 };
 // Runs `steps` for direction `d`: the one walker of every sequence.
@@ -181,8 +196,20 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
 void StartFromRadio(RadioContext& st, Direction& d, Op read);
 void SetStartOffset(RadioContext& st, Direction& d);
 
+// The frequency a box holds, MHz, or nullopt for a box that holds none yet (empty, or no
+// positive number). A box without a frequency is never used as one: an offset taken against
+// it would be the radio's whole frequency.
+std::optional<double> BoxMHz(const RadioContext& st, const core::Control& box);
+
 // Hz to send for the value of a frequency box: its MHz less the converter's LO.
 double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch);
+
+// A refused frequency is tried again after this many seconds (a value outside the model's
+// bands never is); the direction's refusal memory, and the one event line of a refusal.
+inline constexpr double kRefusalRetry = 10.0;
+Refusal& refusalOf(RadioContext& st, const Direction& d);
+// Notes a refusal; true when it is new (its event line was written).
+bool NoteRefusal(RadioContext& st, const Direction& d, double radioHz, bool outOfBand);
 
 // Whether a step's condition holds for this direction now.
 bool StepApplies(const Step& step, const Direction& d);

@@ -8,6 +8,15 @@
 
 namespace vexo::radio {
 
+// A frequency one direction's radio refused, or that lies outside its model's bands: reported
+// once, shown in the status line, and a refused value is not sent again before `retryAt`.
+struct Refusal {
+  bool active = false;
+  bool outOfBand = false;  // not sent at all: outside the model's bands
+  double hz = 0;           // Hz at the radio
+  double retryAt = 0;      // monotonic seconds
+};
+
 struct RadioState {
   double DownlinkOffset = 0;  // Hz: radio frequency minus tracking frequency
   double UplinkOffset = 0;    // Hz
@@ -25,6 +34,8 @@ struct RadioState {
   // radio transmitting (its commands were held).
   bool DownlinkTransmitting = false;
   bool UplinkTransmitting = false;
+  Refusal DownlinkRefusal;
+  Refusal UplinkRefusal;
   int RadioTimerCount = 0;  // RadioTimer's idle counter (the timer is never started)
   bool RadioTimerCountingUp = true;
 };

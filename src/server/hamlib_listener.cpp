@@ -1,6 +1,8 @@
 #include "server/hamlib_listener.h"
 
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -13,14 +15,17 @@ namespace {
 using hamlib::Op;
 using platform::TcpClientId;
 
-enum class Kind { Rig, Rot };
+enum class Kind { Rig, UplinkRig, Rot };
+constexpr Kind kKinds[] = {Kind::Rig, Kind::UplinkRig, Kind::Rot};
 
 HamlibEndpoint& endpoint(ServerContext& st, Kind k) {
-  return k == Kind::Rig ? st.servers.hamlib.rig : st.servers.hamlib.rot;
+  HamlibServers& h = st.servers.hamlib;
+  return k == Kind::Rig ? h.rig : k == Kind::UplinkRig ? h.uplinkRig : h.rot;
 }
 
 core::Control& stateLabel(ServerContext& st, Kind k) {
-  return k == Kind::Rig ? st.hamlibFields.rigState : st.hamlibFields.rotState;
+  HamlibFields& f = st.hamlibFields;
+  return k == Kind::Rig ? f.rigState : k == Kind::UplinkRig ? f.uplinkRigState : f.rotState;
 }
 
 void showState(ServerContext& st, Kind k) {
@@ -29,7 +34,7 @@ void showState(ServerContext& st, Kind k) {
   if (!st.servers.hamlib.open) {
     text = "off";
   } else if (!ep.listener) {
-    text = ep.problem;
+    text = ep.problem.empty() ? "off" : ep.problem;
   } else if (ep.clients.empty()) {
     text = "listening";
   } else {
@@ -87,9 +92,12 @@ void onData(ServerContext& st, Kind k, TcpClientId id, std::string_view bytes) {
     return;
   }
   for (const std::string& line : lines) {
+    it = endpoint(st, k).clients.find(id);
+    if (it == endpoint(st, k).clients.end()) return;
     bool quit = false;
-    std::string reply =
-        k == Kind::Rig ? HamlibRigLine(st, line, quit) : HamlibRotLine(st, line, quit);
+    std::string reply = k == Kind::Rot
+                            ? HamlibRotLine(st, line, quit)
+                            : HamlibRigLine(st, line, quit, &it->second, k == Kind::UplinkRig);
     // The command may have ended the program or changed the format: this client may be gone.
     HamlibEndpoint& now = endpoint(st, k);
     if (st.ended() || !now.listener || !now.clients.count(id)) return;
@@ -138,7 +146,7 @@ void openEndpoint(ServerContext& st, Kind k, const std::string& address, int por
 
 void closeAll(ServerContext& st) {
   HamlibServers& h = st.servers.hamlib;
-  for (HamlibEndpoint* ep : {&h.rig, &h.rot}) {
+  for (HamlibEndpoint* ep : {&h.rig, &h.uplinkRig, &h.rot}) {
     ep->clients.clear();
     ep->listener.reset();
     ep->problem.clear();
@@ -157,17 +165,72 @@ double hz(ServerContext& st, const core::Control& mhzBox) {
   return st.Cdbl2(mhzBox.text()) * 1e6;
 }
 
-void pushFrequency(ServerContext& st, core::Control& ddeBox, double hz, bool downlink) {
-  const bool first = st.Cdbl2(ddeBox.text()) == 0;
-  ddeBox.setText(core::NumberText(hz / 1e6));
+// The tracking frequency of a direction, Hz, or nothing yet.
+std::optional<double> trackingHz(ServerContext& st, const core::Control& ddeBox) {
+  const double v = hz(st, ddeBox);
+  if (!(v > 0)) return std::nullopt;
+  return v;
+}
+
+core::Control& ddeBoxOf(ServerContext& st, bool downlink) {
+  return downlink ? st.frmMain.DownlinkDDEFreq : st.frmMain.UplinkDDEFreq;
+}
+
+// A pushed frequency for one direction. False: refused, because the radio serving that
+// direction cannot tune it (the fields keep their values and nothing is sent).
+bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
+  core::Control& ddeBox = ddeBoxOf(st, downlink);
+  if (st.radioTunes && !st.radioTunes(downlink, pushedHz)) {
+    st.log.event(std::string("Hamlib NET: ") + (downlink ? "downlink " : "uplink ") +
+                 core::NumberText(pushedHz / 1e6) +
+                 " MHz is outside the bands of the radio, refused, ");
+    return false;
+  }
+  const std::optional<double> before = trackingHz(st, ddeBox);
   const bool wasTracked = st.frmMain.Satellite.text() != "No DDE Link";
+  // Another transponder or satellite (a jump no Doppler makes): the radios are arranged again
+  // as at a satellite change (bands exchanged, modes, offsets from zero, auto-selection). The
+  // other direction's frequency belonged to the old one; its new value follows from the
+  // client at once.
+  const bool jumped = wasTracked && before && std::abs(pushedHz - *before) > kTransponderJumpHz;
+  if (jumped) {
+    st.log.event(std::string("Hamlib NET: ") + (downlink ? "downlink" : "uplink") + " moved from" +
+                 core::NumberText(*before / 1e6) + " to" + core::NumberText(pushedHz / 1e6) +
+                 " MHz, radios arranged again, ");
+    ddeBoxOf(st, !downlink).setText("");
+  }
+  ddeBox.setText(core::NumberText(pushedHz / 1e6));
   tracked(st);
   // Tracking began before this direction had a frequency (a position came first, or the other
-  // direction): radios chosen by frequency range could not be chosen then. Once per direction.
-  if (wasTracked && first && !st.ended() && st.radioSelected && !st.radioSelected(downlink) &&
-      st.reselectRadios)
-    st.reselectRadios();
+  // direction): radios chosen by frequency range could not be chosen then, and a radio chosen
+  // anyway could not choose its band. Once per direction.
+  const bool firstOfDirection = wasTracked && !before && st.radioSelected;
+  if (!st.ended()) {
+    if (jumped || (firstOfDirection && !st.radioSelected(downlink))) {
+      if (st.reselectRadios) st.reselectRadios();
+    } else if (firstOfDirection && st.activateRadio) {
+      st.activateRadio(downlink);
+    }
+  }
   if (!st.ended() && st.followPushedFrequencies) st.followPushedFrequencies();
+  return true;
+}
+
+// What a connection is answered for `f` / `i`: what it pushed itself, else the tracking
+// frequency.
+std::string frequencyReply(ServerContext& st, const HamlibClient* client, bool downlink) {
+  const std::optional<double>* own = nullptr;
+  if (client) own = downlink ? &client->downHz : &client->upHz;
+  if (own && own->has_value()) return hamlib::HzReply(**own);
+  return hamlib::HzReply(hz(st, ddeBoxOf(st, downlink)));
+}
+
+// The end of a pass (Gpredict's "LOS"): the station ends tracking as when a tracking program
+// reports no satellite: rotor to park, radios parked, single-pass mode ends the program. The
+// next pushed value starts tracking again.
+void endPass(ServerContext& st) {
+  core::Control& sat = st.frmMain.Satellite;
+  if (sat.text() != "No DDE Link") sat.setText("No DDE Link");
 }
 
 }  // namespace
@@ -180,35 +243,49 @@ hamlib::RotLimits HamlibRotLimits(double maxAzimuth) {
 
 void ApplyHamlib(ServerContext& st) {
   HamlibServers& h = st.servers.hamlib;
+  auto showAll = [&st] {
+    for (Kind k : kKinds) showState(st, k);
+  };
   if (st.DDEFormat.text() != kHamlibFormat) {
     if (h.open) closeAll(st);
-    showState(st, Kind::Rig);
-    showState(st, Kind::Rot);
+    showAll();
     return;
   }
   std::string address = trimmed(st.hamlibFields.address.text());
   if (address.empty()) address = kHamlibAddress;
   int rigPort = portNumber(st.hamlibFields.rigPort.text());
   int rotPort = portNumber(st.hamlibFields.rotPort.text());
+  // The uplink rig port is optional: an empty field leaves it off.
+  const bool uplinkWanted = !trimmed(st.hamlibFields.uplinkRigPort.text()).empty();
+  int uplinkPort = uplinkWanted ? portNumber(st.hamlibFields.uplinkRigPort.text()) : -1;
   if (!h.open || address != h.address || rigPort != h.rigPort)
     openEndpoint(st, Kind::Rig, address, rigPort);
+  if (!h.open || address != h.address || uplinkPort != h.uplinkRigPort) {
+    if (uplinkWanted) {
+      openEndpoint(st, Kind::UplinkRig, address, uplinkPort);
+    } else {
+      h.uplinkRig.clients.clear();
+      h.uplinkRig.listener.reset();
+      h.uplinkRig.problem.clear();
+    }
+  }
   if (!h.open || address != h.address || rotPort != h.rotPort)
     openEndpoint(st, Kind::Rot, address, rotPort);
   h.open = true;
   h.address = address;
   h.rigPort = rigPort;
+  h.uplinkRigPort = uplinkPort;
   h.rotPort = rotPort;
-  showState(st, Kind::Rig);
-  showState(st, Kind::Rot);
+  showAll();
 }
 
 void StopHamlib(ServerContext& st) {
   closeAll(st);
-  showState(st, Kind::Rig);
-  showState(st, Kind::Rot);
+  for (Kind k : kKinds) showState(st, k);
 }
 
-std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit) {
+std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit,
+                          HamlibClient* client, bool uplinkPort) {
   using hamlib::Report;
   core::FrmMain& w = st.frmMain;
   HamlibServers& h = st.servers.hamlib;
@@ -218,40 +295,56 @@ std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit
     st.log.event("Frequency out of range from the Hamlib NET client, ignored: " + line + ", ");
     return Report(hamlib::kInvalid);
   }
+  // Which direction a command means. On the uplink rig port every frequency and mode is the
+  // uplink's. On the rig port F is the downlink, except while the radio transmits: a
+  // half-duplex client (Gpredict's simplex TRX) sends the uplink with F then.
+  const bool transmitting = st.transmitting && st.transmitting();
+  const bool fIsUplink = uplinkPort || transmitting;
+  auto push = [&](bool downlink) {
+    if (!pushFrequency(st, r.a, downlink)) return Report(hamlib::kInvalid);
+    if (client) (downlink ? client->downHz : client->upHz) = r.a;
+    return Report(hamlib::kOk);
+  };
+  auto setMode = [&](bool downlink) {
+    (downlink ? w.DownlinkMode : w.UplinkMode).setText(r.mode);
+    if (r.width > 0) (downlink ? h.downWidth : h.upWidth) = r.width;
+    return Report(hamlib::kOk);
+  };
+  auto modeReply = [&](bool downlink) {
+    return downlink ? hamlib::ModeReply(w.DownlinkMode.text(), h.downWidth)
+                    : hamlib::ModeReply(w.UplinkMode.text(), h.upWidth);
+  };
   switch (r.op) {
     case Op::SetFreq:
-      pushFrequency(st, w.DownlinkDDEFreq, r.a, true);
-      return Report(hamlib::kOk);
+      return push(!fIsUplink);
     case Op::SetTxFreq:
-      pushFrequency(st, w.UplinkDDEFreq, r.a, false);
-      return Report(hamlib::kOk);
+      return push(false);
     case Op::GetFreq:
-      return hamlib::HzReply(hz(st, w.DownlinkDDEFreq));
+      return frequencyReply(st, client, !fIsUplink);
     case Op::GetTxFreq:
-      return hamlib::HzReply(hz(st, w.UplinkDDEFreq));
+      return frequencyReply(st, client, false);
     case Op::SetMode:
-      w.DownlinkMode.setText(r.mode);
-      if (r.width > 0) h.downWidth = r.width;
-      return Report(hamlib::kOk);
+      return setMode(!fIsUplink);
     case Op::SetTxMode:
-      w.UplinkMode.setText(r.mode);
-      if (r.width > 0) h.upWidth = r.width;
-      return Report(hamlib::kOk);
+      return setMode(false);
     case Op::GetMode:
-      return hamlib::ModeReply(w.DownlinkMode.text(), h.downWidth);
+      return modeReply(!fIsUplink);
     case Op::GetTxMode:
-      return hamlib::ModeReply(w.UplinkMode.text(), h.upWidth);
+      return modeReply(false);
     case Op::SetSplit:
       h.split = r.a != 0;
       return Report(hamlib::kOk);
     case Op::GetSplit:
       return std::string(h.split ? "1" : "0") + "\nVFOB\n";
     case Op::SetVfo:
+      return Report(hamlib::kOk);
     case Op::Note:
+      if (line.find("LOS") != std::string::npos) endPass(st);
       return Report(hamlib::kOk);
     case Op::GetVfo:
       return "VFOA\n";
     case Op::GetPtt:
+      return transmitting ? "1\n" : "0\n";
     case Op::GetDcd:
     case Op::GetLockMode:
     case Op::ChkVfo:
@@ -294,7 +387,9 @@ std::string HamlibRotLine(ServerContext& st, const std::string& line, bool& quit
       if (st.parkRotor) st.parkRotor();
       return Report(hamlib::kOk);
     case Op::Stop:
+      return Report(hamlib::kOk);
     case Op::Note:
+      if (line.find("LOS") != std::string::npos) endPass(st);
       return Report(hamlib::kOk);
     case Op::DumpState:
       return hamlib::RotDumpState(limits);

@@ -1,9 +1,10 @@
 // The Hamlib NET endpoints: the station answers as a rigctld and a rotctld, so Gpredict,
 // rigctl -m 2, rotctl -m 2 or any Hamlib NET client drives it.
 //
-// Open while the link window's format is "Hamlib NET": a rig port (default 4532) and a
-// rotator port (default 4533) on the address of the link window (default 127.0.0.1: loopback
-// unless the operator sets another address). Both are released when the format changes, and
+// Open while the link window's format is "Hamlib NET": a rig port (default 4532), a rotator
+// port (default 4533) and an uplink rig port (default 4534, empty: off) on the address of the
+// link window (default 127.0.0.1: loopback unless the operator sets another address). All are
+// released when the format changes, and
 // every connection is closed at shut-down. Each port's state is shown in the link window:
 // "listening", "1 client", "N clients", or why it does not listen ("port taken", ...).
 // Several clients may be connected at once; a line is a command and each reply goes out in
@@ -16,12 +17,23 @@
 //    When tracking began before a direction had its first frequency (Gpredict sends P first),
 //    and no radio serves that direction, the satellite change runs again once, so radios
 //    chosen by frequency range are chosen (the CAT endpoint sets both frequencies at once and
-//    does not need this);
+//    does not need this). A frequency the radio serving that direction cannot tune (outside
+//    its model's bands, after offset and converter) is refused with "RPRT -1" and not taken.
+//    A jump of more than kTransponderJumpHz is another transponder or satellite: the radios
+//    are arranged again as at a satellite change, once (bands exchanged where they moved).
+//  - On the uplink rig port F / f / M / m mean the uplink (a separate transmit device); on
+//    the rig port they do too while the radio reports transmitting (a half-duplex client
+//    sends the uplink with F then), and `t` answers that state (0 where the model cannot
+//    report it).
 //  - M / X: the downlink / uplink mode box; P: `Azimuth` and `Elevation`, and with "Auto
 //    update" the rotor pipeline (step rounding, then the rotor update); K: the park position,
 //    as at a satellite change without a satellite; S on the rotator port is accepted and sends
-//    nothing (the rotor interfaces take positions only).
-//  - f / i / m / x / p read the same boxes back.
+//    nothing (the rotor interfaces take positions only). LOS (on either port) ends the pass as
+//    a tracking program's "no satellite" does: rotor parked, radios parked, single-pass mode
+//    ends; the next pushed value starts tracking again. AOS is accepted.
+//  - f / i answer each connection the frequency it pushed itself (before it pushed one, the
+//    tracking frequency): a second client never moves Gpredict's transponder lock. m / x / p
+//    read the boxes back.
 //
 // The master dial in this mode: the station follows it, Gpredict does not. A turn of the
 // master radio's dial is picked up by the control loop as always (offsets of both radios, the
@@ -37,6 +49,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/tcp_server.h"
@@ -49,11 +62,18 @@ struct ServerContext;
 inline constexpr const char* kHamlibFormat = "Hamlib NET";
 inline constexpr int kHamlibRigPort = 4532;
 inline constexpr int kHamlibRotPort = 4533;
+inline constexpr int kHamlibUplinkRigPort = 4534;  // the next free port after rotctld's
+// A pushed frequency this far from its direction's last one is another transponder or
+// satellite, not Doppler (which moves a 70 cm downlink by about 10 kHz over a whole pass).
+inline constexpr double kTransponderJumpHz = 1e6;
 inline constexpr const char* kHamlibAddress = "127.0.0.1";
 
-// One connection: its line framing and what it has pushed itself.
+// One connection: its line framing and what it has pushed itself. `f` / `i` answer a
+// connection its own last value, so two clients never see each other's (a second client
+// would otherwise move Gpredict's transponder lock).
 struct HamlibClient {
   hamlib::LineSplitter lines;
+  std::optional<double> downHz, upHz;  // the last frequencies this connection pushed, Hz
 };
 
 struct HamlibEndpoint {
@@ -63,10 +83,12 @@ struct HamlibEndpoint {
 };
 
 struct HamlibServers {
-  HamlibEndpoint rig, rot;
+  // rig: downlink (F) and uplink (I); uplinkRig: a second rig port where F is the uplink, for
+  // a tracking program that drives a separate transmit radio as a second device.
+  HamlibEndpoint rig, uplinkRig, rot;
   bool open = false;  // the endpoints were set up for the fields below
   std::string address;
-  int rigPort = 0, rotPort = 0;
+  int rigPort = 0, uplinkRigPort = 0, rotPort = 0;
   bool split = false;                    // as the client last set it
   int downWidth = 2400, upWidth = 2400;  // Hz, as the client last set them
 };
@@ -78,7 +100,10 @@ void ApplyHamlib(ServerContext& st);
 void StopHamlib(ServerContext& st);
 
 // One command line of a client and its reply ("" for none). `quit`: close the client.
-std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit);
+// `client` is the connection's own state (nullptr: a connection of its own for this line);
+// `uplinkPort`: the line came to the uplink rig port.
+std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit,
+                          HamlibClient* client = nullptr, bool uplinkPort = false);
 std::string HamlibRotLine(ServerContext& st, const std::string& line, bool& quit);
 
 // The rotator limits announced by \dump_state, for the rotor of `maxAzimuth` degrees.

@@ -18,6 +18,8 @@ struct HamlibFields {
   const core::Control& rotPort;
   core::Control& rigState;
   core::Control& rotState;
+  const core::Control& uplinkRigPort;  // empty: no uplink rig port
+  core::Control& uplinkRigState;
 };
 
 struct ServerContext : core::Ground {
@@ -36,10 +38,18 @@ struct ServerContext : core::Ground {
   std::function<void()> reselectRadios;
   // Whether a radio is selected for the downlink (true) or the uplink (false).
   std::function<bool(bool downlink)> radioSelected;
+  // The radio of one direction activated again (its band chosen for the tracking frequency,
+  // which it did not have when it was activated first).
+  std::function<void(bool downlink)> activateRadio;
   // The rotor to its park position, as at a satellite change without a satellite.
   std::function<void()> parkRotor;
   // The largest azimuth the rotor settings allow, degrees (360, or 450 for such rotors).
   std::function<double()> rotorMaxAzimuth;
+  // Whether the radio serving a direction could be sent this tracking frequency (Hz) with its
+  // offset and converter: inside its model's bands. True without a radio for the direction.
+  std::function<bool(bool downlink, double trackingHz)> radioTunes;
+  // The radios' transmit state where their model reports one: 1 transmitting, 0 not or unknown.
+  std::function<bool()> transmitting;
 };
 
 }  // namespace vexo::server

@@ -1,5 +1,6 @@
 #include "station/device_status.h"
 
+#include "core/text_helpers.h"
 #include "rotor/trakbox.h"
 #include "station/station.h"
 #include "tracking/tracking_link.h"
@@ -22,7 +23,14 @@ std::string deviceOf(Station& st, int handle) {
   return c ? c->deviceName : std::string();
 }
 
-DeviceStatus radioStatus(Station& st, const radio::RadioChannel& ch, bool transmitting) {
+std::string refusalText(const radio::Refusal& r) {
+  if (!r.active) return {};
+  const std::string value = core::NumberText(r.hz / 1e6) + " MHz";
+  return r.outOfBand ? "not sent:" + value + " is outside its bands" : "refused" + value;
+}
+
+DeviceStatus radioStatus(Station& st, const radio::RadioChannel& ch, bool transmitting,
+                         const radio::Refusal& refusal) {
   DeviceStatus s;
   if (ch.Handle == 0) return s;
   s.model = ch.Model;
@@ -31,6 +39,7 @@ DeviceStatus radioStatus(Station& st, const radio::RadioChannel& ch, bool transm
   s.canAnswer = ch.Bidir != 0;
   s.state = portState(st, ch.Handle);
   if (s.state == DeviceState::Answering && transmitting) s.state = DeviceState::Transmitting;
+  s.problem = refusalText(refusal);
   return s;
 }
 
@@ -38,8 +47,10 @@ DeviceStatus radioStatus(Station& st, const radio::RadioChannel& ch, bool transm
 
 DeviceStatuses ReadDeviceStatuses(Station& st) {
   DeviceStatuses all;
-  all.downlink = radioStatus(st, st.DownlinkChannel, st.radio.DownlinkTransmitting);
-  all.uplink = radioStatus(st, st.UplinkChannel, st.radio.UplinkTransmitting);
+  all.downlink =
+      radioStatus(st, st.DownlinkChannel, st.radio.DownlinkTransmitting, st.radio.DownlinkRefusal);
+  all.uplink =
+      radioStatus(st, st.UplinkChannel, st.radio.UplinkTransmitting, st.radio.UplinkRefusal);
   const int rotorHandle = st.ports.RotorHandle;
   if (rotorHandle != 0) {
     DeviceStatus& r = all.rotor;

@@ -29,6 +29,9 @@ struct DeviceStatus {
   int comPort = 0;         // COM number of the port map, 0 when not a COM port
   bool canAnswer = false;  // the interface reads replies (a radio's Bidir); one-way: false
   DeviceState state = DeviceState::None;
+  // A frequency the radio refused or could not be sent (outside its bands), for the operator:
+  // "refused 867.440582 MHz"; "" when none.
+  std::string problem;
 };
 
 struct DeviceStatuses {

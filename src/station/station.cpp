@@ -1,5 +1,6 @@
 #include "station/station.h"
 
+#include "radio/activation.h"
 #include "radio/control_loop.h"
 #include "radio/frequency_update.h"
 #include "radio/models/family.h"
@@ -46,7 +47,8 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               servers,
               frmDdelink.DDEFormat,
               {frmDdelink.HamlibAddress, frmDdelink.HamlibRigPort, frmDdelink.HamlibRotPort,
-               frmDdelink.HamlibRigState, frmDdelink.HamlibRotState},
+               frmDdelink.HamlibRigState, frmDdelink.HamlibRotState, frmDdelink.HamlibUplinkRigPort,
+               frmDdelink.HamlibUplinkRigState},
               {},
               {},
               {},
@@ -100,7 +102,20 @@ void Station::wire() {
   server_.radioSelected = [this](bool downlink) {
     return (downlink ? DownlinkChannel : UplinkChannel).Handle != 0;
   };
+  server_.activateRadio = [this](bool downlink) {
+    if (downlink)
+      radio::ActivateDownlinkRadio(radio_);
+    else
+      radio::ActivateUplinkRadio(radio_);
+  };
   server_.rotorMaxAzimuth = [this] { return frmRotor.Rotor450Deg.checked() ? 450.0 : 360.0; };
+  server_.radioTunes = [this](bool downlink, double trackingHz) {
+    const radio::RadioChannel& ch = downlink ? DownlinkChannel : UplinkChannel;
+    if (ch.Handle == 0) return true;
+    const double offset = downlink ? radio.DownlinkOffset : radio.UplinkOffset;
+    return models.tunes(ch.Model, trackingHz + offset - ch.LO * 1e6);
+  };
+  server_.transmitting = [this] { return radio.DownlinkTransmitting || radio.UplinkTransmitting; };
   tracking_.linkSettingsChanged = [this] { server::ApplyHamlib(server_); };
 
   // The main window's menus and the satellite change.

@@ -38,7 +38,12 @@ FrmDdelink::FrmDdelink()
       HamlibRotPort(core::Tip(add("HamlibRotPort", K::TextBox, "4533"),
                               "TCP port of the rotator, as for rotctld (Gpredict: rotator port).")),
       HamlibRigState(add("HamlibRigState", K::Label, "off")),
-      HamlibRotState(add("HamlibRotState", K::Label, "off")) {
+      HamlibRotState(add("HamlibRotState", K::Label, "off")),
+      HamlibUplinkRigPort(core::Tip(
+          add("HamlibUplinkRigPort", K::TextBox, "4534"),
+          "TCP port of a separate transmit radio: its frequency (F) is the uplink (Gpredict: "
+          "the port of the \"2. Device\", transmit only). Empty: no such port.")),
+      HamlibUplinkRigState(add("HamlibUplinkRigState", K::Label, "off")) {
   add("LabelDDEFormat", K::Label, "Receive DDE from:");
   add("LabelSourceApplication", K::Label, "Source Application:");
   add("LabelTopic", K::Label, "Link Topic:");
@@ -48,6 +53,7 @@ FrmDdelink::FrmDdelink()
   add("LabelHamlibAddress", K::Label, "Hamlib NET address:");
   add("LabelHamlibRigPort", K::Label, "Rig port:");
   add("LabelHamlibRotPort", K::Label, "Rotator port:");
+  add("LabelHamlibUplinkRigPort", K::Label, "Uplink rig port:");
   CheckLog.setEnabled(false);
   Command2.onClick = [this] { hide(); };
 }
@@ -93,6 +99,7 @@ void Command1_Click(TrackingContext& st) {
     st.store.write(config, "Hamlib_address", d.HamlibAddress.text());
     st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
     st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
+    st.store.write(config, "Hamlib_uplink_rig_port", d.HamlibUplinkRigPort.text());
   }
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (d.DDEFormat.text() == "SatPC32") return;

@@ -38,6 +38,9 @@ class FrmDdelink : public core::Window {
   core::Control& HamlibRotPort;
   core::Control& HamlibRigState;  // "listening", "2 clients", "port taken", "off", ...
   core::Control& HamlibRotState;
+  // A second rig port whose F is the uplink (a separate transmit device); empty: off.
+  core::Control& HamlibUplinkRigPort;
+  core::Control& HamlibUplinkRigState;
 };
 
 // A format chosen or typed: its defaults into the four link fields and "Satellite Data"

@@ -38,6 +38,7 @@ void addRadio(station::Station& s, StationStatus& out, const char* direction,
   r.model = ch.Model;
   r.device = deviceName(s, ch.ComPort, ch.Handle);
   r.state = ViewDeviceState(device, s.ports.deviceOf(ch.Handle) != nullptr);
+  r.problem = device.problem;
   out.radios.push_back(std::move(r));
 }
 
@@ -168,7 +169,9 @@ std::vector<std::string> StatusLines(const StationStatus& st) {
   for (const RadioStatus& r : st.radios) {
     std::string line = r.direction + " radio " + r.number + ": " + r.model;
     if (!r.device.empty()) line += " on " + r.device;
-    lines.push_back(line + ", " + DeviceStateText(r.state));
+    line += std::string(", ") + DeviceStateText(r.state);
+    if (!r.problem.empty()) line += ", " + r.problem;
+    lines.push_back(line);
   }
 
   const RotorStatus& rot = st.rotor;

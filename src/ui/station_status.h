@@ -37,6 +37,7 @@ struct RadioStatus {
   std::string model;
   std::string device;  // "COM3 (/dev/ttyUSB0)", "COM3" while closed
   DeviceState state = DeviceState::Closed;
+  std::string problem;  // a refused frequency, as the engine words it; "" when none
 };
 
 struct RotorStatus {

@@ -139,14 +139,17 @@ TEST_F(ConventionsTest, ReplyLoopStopsAtTheExpectedStatusOrAfterFiveTimeOuts) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST_F(ConventionsTest, ReplyLoopKeepsARejectionOverLaterSilence) {
+// A rejection is the device's answer: the loop ends there instead of waiting out its time.
+TEST_F(ConventionsTest, ReplyLoopEndsAtARejection) {
   int calls = 0;
+  const double t0 = now();
   std::string last = AwaitReply(ctx, 1, kAcknowledged, [&] {
     sim.clock.sleepUntil(now() + 0.1);
     return ++calls == 1 ? std::string("02:") : std::string("00:");
   });
   EXPECT_EQ(last, "02:");
-  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(calls, 1);
+  EXPECT_NEAR(now() - t0, 0.1, 1e-9);
 }
 
 TEST_F(ConventionsTest, UnacknowledgedSetFlushesWritesAndPausesTheCommandDelay) {

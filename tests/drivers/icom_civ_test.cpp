@@ -339,7 +339,11 @@ TEST_F(CivSimTest, FrequencySetAndReadBackThroughTheBusEcho) {
 
 TEST_F(CivSimTest, RadioThatRejectsOrFallsSilentFailsTheSet) {
   int a = radio->address();
-  radio->faults.set(sim::DeviceFaults::Mode::Reject);
+  radio->faults.set(sim::DeviceFaults::Mode::Reject);  // refused: said once, not tried again
+  EXPECT_EQ(IC821RadioSetFreq(ctx, 145800000, a, 1, 1), kFrequencyRefused);
+  EXPECT_EQ(radio->frames().size(), 1u);
+  radio->faults.set(sim::DeviceFaults::Mode::Silent);  // no answer: six attempts
+  radio->clearFrames();
   EXPECT_EQ(IC821RadioSetFreq(ctx, 145800000, a, 1, 1), 0);
   EXPECT_EQ(radio->frames().size(), 6u);
   radio->faults.set(sim::DeviceFaults::Mode::EchoOnly);

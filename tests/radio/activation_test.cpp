@@ -29,7 +29,8 @@ TEST_F(Activation, RadioFrequencyIsReadWhenTrackingHasNone) {
   select(true, "", "USB");
   station::Station& st = station();
   EXPECT_EQ(" 535.812345", st.frmMain.DownlinkFreq.text());
-  EXPECT_DOUBLE_EQ(535812345.0, st.radio.DownlinkOffset);
+  // Nothing to be off from: the first tracking frequency will tune the radio exactly.
+  EXPECT_DOUBLE_EQ(0.0, st.radio.DownlinkOffset);
   EXPECT_EQ((V{"Sub", "Read freq", "Read edges", "Freq 435812345", "Mode 01"}), heard(*r));
   EXPECT_TRUE(has(events(), "Activating IC-821 downlink radio on stream 1, "));
 }

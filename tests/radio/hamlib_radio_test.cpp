@@ -249,6 +249,8 @@ TEST_F(HamlibRadioTest, MissingDeviceIsReportedAtEveryAttemptAndTheStationGoesOn
   EXPECT_TRUE(has(events(), "Hamlib Open failed on stream 4: "));
   EXPECT_EQ("Comms. Error during\rHamlib Open", st.frmMessage.Label1.text());
   dismissMessage();
+  w().DownlinkFreq.setText(
+      " 145.95");  // as the loop's Doppler step fills it (an empty box sends nothing)
   EXPECT_EQ(0, radio::UpdateDownlink(st));
   EXPECT_TRUE(has(events(), "Hamlib Set Freq failed on stream 4: "));
   EXPECT_FALSE(st.ended());

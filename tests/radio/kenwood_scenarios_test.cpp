@@ -313,7 +313,7 @@ TEST_F(KenwoodRows, Ts2000UplinkWithoutTrackingFrequencyStartsFromVfoB) {
   w().UplinkIndex.setText("1");
   EXPECT_EQ((V{"FT1;", "SA1011000;", "FB;", "FB00435800000;"}), sent(*rig));
   EXPECT_EQ(" 435.8", w().UplinkFreq.text());
-  EXPECT_EQ(435800000, st.radio.UplinkOffset);
+  EXPECT_EQ(0, st.radio.UplinkOffset);  // no tracking frequency yet: no offset from one
   EXPECT_EQ(145950000, ts(*rig).rx[0].vfo[0].hz);
   EXPECT_EQ(435800000, radio::ReadUplinkFreq(st));
 }

@@ -151,7 +151,7 @@ TEST_F(HamlibEndpoints, RotatorRepliesAndDrivesTheRotor) {
   } refused[] = {
       {"P 500 10", "RPRT -1\n"}, {"P 10 -5", "RPRT -1\n"}, {"P 10 95", "RPRT -1\n"},
       {"P 10", "RPRT -1\n"},     {"P x 10", "RPRT -1\n"},  {"F 145000000", "RPRT -11\n"},
-      {"S", "RPRT 0\n"},         {"LOS", "RPRT 0\n"},
+      {"S", "RPRT 0\n"},
   };
   std::size_t sent = rotor->commands().size();
   for (const Case& k : refused) EXPECT_EQ(ask(c, k.line), k.reply) << k.line;

@@ -44,6 +44,7 @@ Family AorFamily() {
   Family f;
   f.name = "AOR";
   f.listed = {{18, "AR-5000", nullptr, "9600"}, {19, "AR-8000", nullptr, "9600"}};
+  f.bands = {{"AR-5000", {{0.01, 2600}}}, {"AR-8000", {{0.5, 1900}}}};
   f.windowRules = {{{"AR-8000"}, D, C, D, D, U, D}, {{"AR-5000"}, D, U, E, D, U, D}};
   f.rows = {aorRow("AR-8000", {{StepKind::Mode, AR8000RadioSetMode}}),
             aorRow("AR-5000",

@@ -28,8 +28,14 @@ const std::vector<Family>& Families() {
 
 ModelTable BuiltInModels() {
   ModelTable table;
-  for (const Family& f : Families())
+  for (const Family& f : Families()) {
     for (const ModelRow& row : f.rows) table.add(row);
+    for (const ModelBands& b : f.bands) {
+      std::vector<BandHz> hz;
+      for (auto [low, high] : b.mhz) hz.push_back({low * 1e6, high * 1e6});
+      table.setBands(b.model, std::move(hz));
+    }
+  }
   return table;
 }
 

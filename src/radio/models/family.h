@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "drivers/driver_conventions.h"
@@ -38,9 +39,16 @@ struct ListedModel {
   const char* baud = nullptr;     // usual baud rate, or nullptr
 };
 
+// The frequency ranges a model tunes (its VFO's range, from the radio's manual), MHz.
+struct ModelBands {
+  std::string model;
+  std::vector<std::pair<double, double>> mhz;
+};
+
 struct Family {
   std::string name;
   std::vector<ListedModel> listed;
+  std::vector<ModelBands> bands;
   std::vector<WindowRules> windowRules;
   std::vector<ModelRow> rows;
   // The entries of the model-number field, for a family that drives a library's models

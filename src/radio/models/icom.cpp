@@ -43,9 +43,11 @@ bool IcomStart(RadioContext& st, Direction& d, const Step& step, Purpose) {
     SetStartOffset(st, d);
     auto limits = drivers::IC821RadioReadBandLimits(drivers::DriverContext::of(st), d.ch.Address,
                                                     d.ch.Handle);
-    double hz = st.Cdbl2(d.freqBox.text()) * 1e6;
-    double lo = d.ch.LO * 1e6;
-    if (hz < static_cast<double>(limits[0]) + lo || hz > static_cast<double>(limits[1]) + lo) {
+    const std::optional<double> mhz = BoxMHz(st, d.freqBox);
+    const double hz = mhz.value_or(0) * 1e6;
+    const double lo = d.ch.LO * 1e6;
+    if (mhz &&
+        (hz < static_cast<double>(limits[0]) + lo || hz > static_cast<double>(limits[1]) + lo)) {
       if (step.arg == 0) return false;
       OpCall ms{st, d.ch};
       IC821RadioMS(ms);
@@ -56,9 +58,14 @@ bool IcomStart(RadioContext& st, Direction& d, const Step& step, Purpose) {
     }
     source = &d.freqBox;
   }
-  OpCall set{st, d.ch};
-  set.hz = RadioHz(st, *source, d.ch);
-  IC821RadioSetFreq(set);
+  if (BoxMHz(st, *source)) {  // no frequency yet (no tracking, radio not read): none is sent
+    OpCall set{st, d.ch};
+    set.hz = RadioHz(st, *source, d.ch);
+    if (!st.models.tunes(d.ch.Model, set.hz))
+      NoteRefusal(st, d, set.hz, true);
+    else if (IC821RadioSetFreq(set) == drivers::kFrequencyRefused)
+      NoteRefusal(st, d, set.hz, false);
+  }
   OpCall mode{st, d.ch};
   mode.mode = d.modeBox.text();
   step.op(mode);
@@ -166,6 +173,16 @@ Family IcomFamily() {
       {1, "IC-821", "4C", "9600"}, {2, "IC-910", "60", "9600"}, {3, "IC-970", "2E"},
       {4, "IC-275", "10"},         {5, "IC-475", "14"},         {6, "IC-746", "56", "9600"},
       {7, "IC-706", "48", "9600"}, {8, "IC-R7000", "08"},       {9, "IC-R8500", "4A", "9600"}};
+  // VFO ranges of the wide versions (USA); the amateur bands elsewhere lie inside them.
+  f.bands = {{"IC-821", {{144, 148}, {430, 450}}},
+             {"IC-910", {{144, 148}, {430, 450}, {1240, 1300}}},
+             {"IC-970", {{144, 148}, {430, 450}, {1240, 1300}}},
+             {"IC-275", {{144, 148}}},
+             {"IC-475", {{430, 450}}},
+             {"IC-746", {{0.03, 60}, {144, 148}}},
+             {"IC-706", {{0.03, 60}, {144, 148}}},
+             {"IC-R7000", {{25, 1000}, {1025, 2000}}},
+             {"IC-R8500", {{0.1, 2000}}}};
   f.windowRules = {{{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970",
                      "IC-R7000", "IC-R8500"},
                     E,

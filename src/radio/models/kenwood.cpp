@@ -230,6 +230,13 @@ Family KenwoodFamily() {
   f.listed = {{20, "TH-D7", nullptr, "9600"},  {21, "TM-D700", nullptr, "9600"},
               {22, "TS-790", nullptr, "4800"}, {23, "TS-2000", nullptr, "9600"},
               {24, "TS-711", nullptr, "4800"}, {25, "TS-811", nullptr, "4800"}};
+  // VFO ranges of the wide (USA) versions, from the operating manuals.
+  f.bands = {{"TS-790", {{144, 148}, {430, 450}, {1240, 1300}}},
+             {"TS-2000", {{0.03, 60}, {142, 152}, {420, 450}, {1240, 1300}}},
+             {"TS-711", {{144, 148}}},
+             {"TS-811", {{430, 450}}},
+             {"TM-D700", {{118, 174}, {410, 470}}},
+             {"TH-D7", {{118, 174}, {400, 470}}}};
   f.windowRules = {{{"TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D},
                    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D}};
   f.rows = {ts790(), ts2000(), ts711({"TS-711", "TS-811"}), tmd700({"TM-D700", "TH-D7"})};

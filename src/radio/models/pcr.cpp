@@ -38,6 +38,7 @@ Family PcrFamily() {
   Family f;
   f.name = "PCR";
   f.listed = {{10, "PCR-1000", nullptr, "9600"}};
+  f.bands = {{"PCR-1000", {{0.01, 1300}}}};
   f.windowRules = {{{"PCR-1000"}, D, C, E, E, U, D, "9600"}};
   ModelRow r;
   r.models = {"PCR-1000"};

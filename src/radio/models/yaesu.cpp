@@ -283,6 +283,15 @@ Family YaesuFamily() {
               {15, "FT-897", nullptr, "4800"},
               {16, "FRG-9600", nullptr, "4800"},
               {17, "VR-5000"}};
+  // Receive coverage from the operating manuals (the VFO tunes it all; transmitting outside
+  // the amateur bands is the radio's own business).
+  f.bands = {{"FT-847", {{0.1, 30}, {36, 76}, {108, 174}, {420, 512}}},
+             {"FT-736", {{50, 54}, {144, 148}, {430, 450}, {1240, 1300}}},
+             {"FT-100", {{0.1, 970}}},
+             {"FT-817", {{0.1, 56}, {76, 154}, {420, 470}}},
+             {"FT-897", {{0.1, 56}, {76, 108}, {118, 164}, {420, 470}}},
+             {"VR-5000", {{0.1, 2600}}},
+             {"FRG-9600", {{60, 905}}}};
   f.windowRules = {{{"FT-100", "FT-817", "FT-897"}, D, C, D, D, E, E},
                    {{"FT-847", "FT-736"}, D, C, D, D, U, D},
                    {{"VR-5000"}, D, U, E, D, U, D},
