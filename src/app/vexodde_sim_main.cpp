@@ -7,6 +7,8 @@
 // failing radio: silent, echo-only, reject, garbled, short-frame or late=SECONDS.
 //
 // Prints the terminal's path on its first line, then serves until killed (SIGTERM, SIGINT).
+// Each frequency a radio is asked to tune outside its bands is reported on standard error as
+// "vexodde-sim: out of band: HZ Hz (MODEL)", whether the radio refused it or not.
 // Point the port map at the path (COM3=/dev/pts/7) or open it from a test. Without --baud the
 // wire is paced at the speed the controller set on the line. Unknown model or bad
 // arguments: a message on stderr and exit status 2.
@@ -51,6 +53,8 @@ void help() {
       "  --list         list the simulated models\n"
       "\n"
       "In vexodde's settings, [Ports] COM3=/dev/pts/7 points a COM number at the terminal.\n"
+      "A frequency sent to a radio outside its bands is reported on standard error as\n"
+      "\"vexodde-sim: out of band: HZ Hz (MODEL)\".\n"
       "Exit status: 0 stopped by a signal, 1 no pseudo-terminal, 2 bad usage.\n",
       stdout);
 }
@@ -125,6 +129,9 @@ int main(int argc, char** argv) {
   std::shared_ptr<vexo::sim::SimDevice> device = vexo::sim::MakeDevice(model, options);
   if (!device) return usage(("unknown model " + model + " (--list shows the models)").c_str());
   device->faults = faults;
+  device->onOutOfBand = [name = device->model()](long long hz) {
+    std::fprintf(stderr, "vexodde-sim: out of band: %lld Hz (%s)\n", hz, name.c_str());
+  };
 
   // Block the stop signals before the runner thread starts, so only sigwait takes them.
   sigset_t stopSignals;

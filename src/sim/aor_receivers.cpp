@@ -77,7 +77,13 @@ std::string AorReceiverSim::execute(const std::string& command) {
   if (verb == "RF") {
     if (arg.empty()) return "RF" + tenDigits(hz);
     if (!allDigits(arg) || arg.size() > 10) return kRefused;
-    hz = std::stoll(arg);
+    const long long want = std::stoll(arg);
+    // The receivers' ranges: AR-8000 500 kHz to 1900 MHz, AR-5000 10 kHz to 2600 MHz.
+    const bool inBand = ar5000_ ? want >= 10'000 && want <= 2'600'000'000LL
+                                : want >= 500'000 && want <= 1'900'000'000LL;
+    noteTuned(want, inBand);
+    if (!inBand) return kRefused;
+    hz = want;
     return {};
   }
   if (verb == "MD") {

@@ -6,8 +6,9 @@
 // ask for the value ("RF" -> "RF0145900000"), and RX asks for the whole status line
 // ("VA RF0145900000 ST000050 AU0 MD1 AT0"). Any command puts the receiver under remote
 // control. Every command is answered with one line ended by CR LF: the value for a query, an
-// empty line for a set, "?" for a command or argument the receiver does not take (state left
-// as it was). The station's driver never reads these lines; a Hamlib client waits for them.
+// empty line for a set, "?" for a command or argument the receiver does not take, a
+// frequency outside its range included (state left as it was). The station's driver never reads
+// these lines; a Hamlib client waits for them.
 //
 // Fault knobs: Silent ignores commands, EchoOnly sends the command back and does nothing,
 // Reject answers "?" and changes nothing, Late delays the answer, Garbled corrupts it.

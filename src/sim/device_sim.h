@@ -8,6 +8,10 @@
 // fault knobs (silent, late, reject, garbled, echo only, short frame) so tests reach the failure
 // paths.
 //
+// Radios also keep a record of the frequencies they were asked to tune outside their bands
+// (outOfBand()): a station must never send one, so the station test fixtures fail a test that
+// leaves anything there, and vexodde-sim reports each one on its standard error.
+//
 // DeviceLine does the pacing on any LineScheduler: the virtual clock (SimSerialPort, tests and
 // the demo) or a real-time loop on a thread (PtyDevice, vexodde-sim). Callers: sim_serial,
 // pty_device, vexodde-sim; the family simulators implement SimDevice.
@@ -113,12 +117,25 @@ class SimDevice {
   // Times the device was pulled out so far.
   int plugCount() const { return plugCount_; }
 
+  // Frequencies (Hz) set commands asked this radio to tune outside its bands, accepted or
+  // refused, in arrival order. A command a fault swallowed is not looked at.
+  const std::vector<long long>& outOfBand() const { return outOfBand_; }
+  // Called with each such frequency as it arrives (on the thread that serves the device).
+  std::function<void(long long hz)> onOutOfBand;
+
   DeviceFaults faults;
 
  protected:
   virtual void onByte(std::uint8_t byte, DeviceWire& wire) = 0;
+  // A family simulator calls this for every set-frequency command it handles.
+  void noteTuned(long long hz, bool inBand) {
+    if (inBand) return;
+    outOfBand_.push_back(hz);
+    if (onOutOfBand) onOutOfBand(hz);
+  }
 
  private:
+  std::vector<long long> outOfBand_;
   std::string model_;
   std::string received_;
   bool plugged_ = true;

@@ -215,6 +215,7 @@ std::string IcomCivSim::setFrequency(std::string_view data) {
     state.receivers[0].active().hz = hz;
     return kAck;
   }
+  noteTuned(hz, bandOf(hz) != nullptr);
   if (!frequencyAllowed(hz)) return kNak;
   state.receivers[state.selected].active().hz = hz;
   return kAck;

@@ -103,7 +103,11 @@ std::string PcrSim::tune(const std::string& command) {
   const std::string f = command.substr(14, 2);
   if (m != "00" && m != "01" && m != "02" && m != "03" && m != "05" && m != "06") return kError;
   if (f < "00" || f > "04" || command.compare(16, 2, "00") != 0) return kError;
-  hz = std::stoll(command.substr(2, 10));
+  const long long want = std::stoll(command.substr(2, 10));
+  const bool inBand = want >= 10'000 && want <= 1'300'000'000LL;  // 10 kHz to 1300 MHz
+  noteTuned(want, inBand);
+  if (!inBand) return kError;
+  hz = want;
   mode = m;
   filter = f;
   return kOk;

@@ -10,7 +10,8 @@
 //   I1? signal strength, answered "I1" and two hex digits
 //   G4? firmware version, GD? option boards
 // and acknowledges each set with "G000", or "G001" for a command it cannot take (a tuning
-// command without its mode field, a digit out of range), leaving its state as it was. Every
+// command without its mode field, a digit out of range, a frequency outside 10 kHz to
+// 1300 MHz), leaving its state as it was. Every
 // answer starts on a fresh line: LF, the four characters, CR LF.
 //
 // Tests set `signal` (the S-meter) and read the tuned state. Fault knobs: Silent ignores

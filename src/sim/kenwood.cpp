@@ -1,8 +1,10 @@
 #include "sim/kenwood.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace vexo::sim {
 
@@ -115,6 +117,7 @@ std::string KenwoodTsSim::frequency(int vfo, std::string_view arg) {
   if (arg.empty()) return tag + digits11(r.vfo[vfo].hz) + ";";
   if (arg.size() != 11 || !allDigits(arg)) return unknown();
   const double hz = parseHz(arg);
+  noteTuned(std::llround(hz), inBand(hz));
   if (!inBand(hz)) return unknown();
   // The TS-790 keeps its main and sub receivers on different bands; so does the TS-2000 with
   // its two VFOs in satellite mode.
@@ -266,6 +269,9 @@ std::string KenwoodHandheldSim::execute(std::string_view command) {
       std::string_view hz = arg.substr(0, comma);
       if (hz.size() != 11 || !allDigits(hz) || comma == std::string_view::npos) return unknown();
       double f = parseHz(hz);
+      noteTuned(std::llround(f),
+                std::any_of(std::begin(row_.bands), std::end(row_.bands),
+                            [f](const KenwoodBand& r) { return f >= r.lowHz && f <= r.highHz; }));
       const KenwoodBand& range = row_.bands[control];
       if (f < range.lowHz || f > range.highHz) return "N\r";  // not on this band
       b.hz = f;

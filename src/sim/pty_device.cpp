@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -203,6 +204,11 @@ std::unique_ptr<platform::SerialPort> PtySimFactory::operator()(int comPort,
     slot.second.reset();
     std::shared_ptr<SimDevice> device = MakeDevice(model);
     if (!device) return nullptr;
+    // A station fault worth seeing in a session with simulated radios.
+    device->onOutOfBand = [comPort, name = device->model()](long long hz) {
+      std::fprintf(stderr, "vexodde: simulated %s on COM%d was sent %lld Hz, outside its bands\n",
+                   name.c_str(), comPort, hz);
+    };
     int error = 0;
     slot.second = PtyDevice::start(std::move(device), 0, error);
     slot.first = model;

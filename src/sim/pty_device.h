@@ -10,7 +10,8 @@
 // hangs up the master nor loses the raw line settings.
 //
 // PtySimFactory is the port map's "sim:" factory: one simulated device per COM number, kept
-// for the program's life so its state survives the port being closed and opened again.
+// for the program's life so its state survives the port being closed and opened again; a
+// frequency sent to one of its radios outside the model's bands is reported on stderr.
 #pragma once
 
 #include <map>

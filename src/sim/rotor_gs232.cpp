@@ -54,8 +54,8 @@ void Gs232Sim::onByte(std::uint8_t byte, DeviceWire& wire) {
 std::string Gs232Sim::execute(const std::string& cmd, double now) {
   int az = 0, el = 0;
   if (parseW(cmd, az, el)) {
-    if (az > 450 || el > 180) return "?>";
-    mount.command(now, az, el);
+    if (az * azScale_ > 450 || el > 180) return "?>";
+    mount.command(now, az * azScale_, el);
     return "";
   }
   if (cmd == "S") {
@@ -70,7 +70,7 @@ std::string Gs232Sim::execute(const std::string& cmd, double now) {
 }
 
 std::string Gs232Sim::azimuthAnswer(double now) const {
-  return threeDigits(form_ == Gs232Form::A ? "+0" : "AZ=", mount.azimuth(now));
+  return threeDigits(form_ == Gs232Form::A ? "+0" : "AZ=", mount.azimuth(now) / azScale_);
 }
 
 std::string Gs232Sim::elevationAnswer(double now) const {
@@ -83,6 +83,9 @@ void RegisterGs232Devices() {
   });
   RegisterDevice("GS-232B", [](const DeviceOptions&) -> std::unique_ptr<SimDevice> {
     return std::make_unique<Gs232Sim>(Gs232Form::B);
+  });
+  RegisterDevice("GS-232-450", [](const DeviceOptions&) -> std::unique_ptr<SimDevice> {
+    return std::make_unique<Gs232Sim>(Gs232Form::A, true);
   });
 }
 

@@ -72,6 +72,7 @@ std::string SimSerialPort::describe() const {
 SimSerialProvider::SimSerialProvider(VirtualClock& clock) : clock_(clock), scheduler_(clock) {}
 
 void SimSerialProvider::attach(int com, std::shared_ptr<SimDevice> device) {
+  attached_.push_back({com, device});
   auto entry = std::make_shared<SimComLine>();
   std::weak_ptr<SimComLine> weak = entry;
   entry->line = DeviceLine::create(scheduler_, std::move(device), [weak](std::string_view bytes) {

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/serial_port.h"
 #include "sim/device_sim.h"
@@ -72,6 +74,11 @@ class SimSerialProvider : public platform::SerialPortProvider {
   std::shared_ptr<SimDevice> device(int com) const;
   // Whether some port object holds COM `com` open.
   bool isOpen(int com) const;
+  // Every device attached so far with its COM number, also those replaced or detached since
+  // (the test fixtures check what each one received).
+  const std::vector<std::pair<int, std::shared_ptr<SimDevice>>>& attached() const {
+    return attached_;
+  }
 
   std::unique_ptr<platform::SerialPort> make(int comPort) override;
 
@@ -91,6 +98,7 @@ class SimSerialProvider : public platform::SerialPortProvider {
   VirtualClock& clock_;
   Scheduler scheduler_;
   std::map<int, std::shared_ptr<SimComLine>> lines_;
+  std::vector<std::pair<int, std::shared_ptr<SimDevice>>> attached_;
 };
 
 }  // namespace vexo::sim

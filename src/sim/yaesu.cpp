@@ -35,10 +35,8 @@ long long unbcd(std::string_view bytes) {
   return v;
 }
 
-// Sets `vfo` from BCD frequency bytes in 10 Hz units; ignores malformed digits.
-void setBcdFreq(YaesuVfo& vfo, std::string_view bytes) {
-  long long tens = unbcd(bytes);
-  if (tens >= 0) vfo.hz = tens * 10;
+constexpr long long MHz(double mhz) {
+  return static_cast<long long>(mhz * 1e6 + 0.5);
 }
 
 // The FT-847 / FT-817 frequency-and-mode frame.
@@ -49,6 +47,43 @@ std::string statusFrame(const YaesuVfo& v) {
 }  // namespace
 
 // ---- shared ------------------------------------------------------------------------------
+
+const std::vector<YaesuBand>& YaesuBands(std::string_view model) {
+  static const std::vector<YaesuBand> none;
+  static const std::vector<std::pair<std::string_view, std::vector<YaesuBand>>> tables = {
+      {"FT-847",
+       {{MHz(0.1), MHz(30)}, {MHz(36), MHz(76)}, {MHz(144), MHz(148)}, {MHz(430), MHz(450)}}},
+      // With every band unit fitted (6 m, 220 MHz and 23 cm are options of the radio).
+      {"FT-736",
+       {{MHz(50), MHz(54)},
+        {MHz(144), MHz(148)},
+        {MHz(220), MHz(225)},
+        {MHz(430), MHz(450)},
+        {MHz(1240), MHz(1300)}}},
+      {"FT-100", {{MHz(0.1), MHz(56)}, {MHz(144), MHz(148)}, {MHz(430), MHz(450)}}},
+      {"FT-817", {{MHz(0.1), MHz(56)}, {MHz(144), MHz(148)}, {MHz(430), MHz(450)}}},
+      {"FT-897", {{MHz(0.1), MHz(56)}, {MHz(144), MHz(148)}, {MHz(430), MHz(450)}}},
+      {"VR-5000", {{MHz(0.1), MHz(2600)}}},
+      {"FRG-9600", {{MHz(60), MHz(905)}}},
+  };
+  for (const auto& [name, bands] : tables)
+    if (name == model) return bands;
+  return none;
+}
+
+void YaesuBlockSim::tune(YaesuVfo& vfo, long long hz) {
+  if (hz < 0) return;
+  bool inBand = false;
+  for (const YaesuBand& b : YaesuBands(model()))
+    inBand = inBand || (hz >= b.lowHz && hz <= b.highHz);
+  noteTuned(hz, inBand);
+  if (inBand) vfo.hz = hz;
+}
+
+void YaesuBlockSim::tuneBcd(YaesuVfo& vfo, std::string_view bytes) {
+  const long long tens = unbcd(bytes);
+  tune(vfo, tens < 0 ? -1 : tens * 10);
+}
 
 void YaesuBlockSim::onByte(std::uint8_t byte, DeviceWire& wire) {
   if (!block_.empty() && wire.now() - lastByte_ > kBlockTimeout) block_.clear();
@@ -96,7 +131,7 @@ void Ft847Sim::onBlock(std::string_view b, DeviceWire& wire) {
       satellite = false;
       return;
     case 0x01:
-      setBcdFreq(main, digits);
+      tuneBcd(main, digits);
       return;
     case 0x07:
       main.mode = at(b, 0);
@@ -121,8 +156,8 @@ void Ft847Sim::onBlock(std::string_view b, DeviceWire& wire) {
   }
   if (ft736_) {
     if (op == 0x0E) satellite = true;
-    if (op == 0x1E) setBcdFreq(satRx, digits);
-    if (op == 0x2E) setBcdFreq(satTx, digits);
+    if (op == 0x1E) tuneBcd(satRx, digits);
+    if (op == 0x2E) tuneBcd(satTx, digits);
     return;  // the FT-736 reads nothing back
   }
   switch (op) {
@@ -130,10 +165,10 @@ void Ft847Sim::onBlock(std::string_view b, DeviceWire& wire) {
       satellite = true;
       return;
     case 0x11:
-      setBcdFreq(satRx, digits);
+      tuneBcd(satRx, digits);
       return;
     case 0x21:
-      setBcdFreq(satTx, digits);
+      tuneBcd(satTx, digits);
       return;
     case 0x03:
       answer(wire, statusFrame(main));
@@ -166,7 +201,7 @@ void Ft817Sim::onBlock(std::string_view b, DeviceWire& wire) {
   }
   switch (op) {
     case 0x01:
-      setBcdFreq(operating(), b.substr(0, 4));
+      tuneBcd(operating(), b.substr(0, 4));
       return;
     case 0x03:
       answer(wire, statusFrame(operating()));
@@ -235,7 +270,7 @@ void Ft100Sim::onBlock(std::string_view b, DeviceWire& wire) {
   switch (at(b, 4)) {
     case 0x0A: {
       const std::string digits{b[3], b[2], b[1], b[0]};  // least significant pair first
-      setBcdFreq(operating(), digits);
+      tuneBcd(operating(), digits);
       return;
     }
     case 0x0C:
@@ -290,10 +325,10 @@ void Vr5000Sim::onBlock(std::string_view b, DeviceWire& wire) {
       cat = false;
       return;
     case 0x01:
-      main.hz = count * 10;
+      tune(main, count * 10);
       return;
     case 0x31:
-      sub.hz = count * 10;
+      tune(sub, count * 10);
       return;
     case 0x07:
       main.mode = at(b, 0);
@@ -315,7 +350,7 @@ Frg9600Sim::Frg9600Sim() : YaesuBlockSim("FRG-9600") {}
 
 void Frg9600Sim::onBlock(std::string_view b, DeviceWire&) {
   const std::uint8_t op = at(b, 0);
-  if (op == 0x0A) setBcdFreq(dial, b.substr(1, 4));
+  if (op == 0x0A) tuneBcd(dial, b.substr(1, 4));
   if (op >= 0x10 && op <= 0x17) dial.mode = op;
 }
 

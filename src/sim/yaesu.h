@@ -17,6 +17,10 @@
 //  - VR-5000: main and sub receiver, binary 10 Hz frequencies, a one-byte signal meter.
 //  - FRG-9600: opcode first, nothing read back.
 //
+// Each model tunes only inside its bands (HF and 6 m as the radio receives them, the 2 m,
+// 70 cm and 23 cm amateur bands it transmits on, a receiver's whole range): like the radios,
+// the simulators ignore a frequency outside them, and note it (SimDevice::outOfBand).
+//
 // Faults (DeviceFaults): silent and reject lose the command (no change, no answer), late
 // delays the answer, garbled corrupts it, short frame drops its last byte. Registered as the
 // model names above.
@@ -38,6 +42,14 @@ struct YaesuVfo {
   std::uint8_t mode = 0;
 };
 
+// A range of frequencies a model tunes, Hz, both edges included.
+struct YaesuBand {
+  long long lowHz;
+  long long highHz;
+};
+// The bands of a model above, or an empty list for another name.
+const std::vector<YaesuBand>& YaesuBands(std::string_view model);
+
 // Block assembly, the command record and the fault handling shared by the models.
 class YaesuBlockSim : public SimDevice {
  public:
@@ -56,6 +68,10 @@ class YaesuBlockSim : public SimDevice {
   void answer(DeviceWire& wire, std::string bytes, double extraDelay = 0);
   // Whether a block is being received now (a new command has started).
   bool receiving() const { return !block_.empty(); }
+  // Tunes `vfo` to `hz` when the model covers it; any other value (-1: bad digits) is ignored.
+  void tune(YaesuVfo& vfo, long long hz);
+  // `vfo` from BCD frequency bytes in 10 Hz units, most significant pair first.
+  void tuneBcd(YaesuVfo& vfo, std::string_view bytes);
 
  private:
   std::string block_;

@@ -295,6 +295,9 @@ TEST_F(ProgramTest, DemoStationFollowsItsPassAndLeavesNoSettingsBehind) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   std::string downlink = request("DownlinkFreq");
   EXPECT_EQ(downlink.rfind(" 145.9", 0), 0u) << downlink;  // the radio was tuned near 145.95 MHz
+  // The band guard: the simulated radio reports any frequency sent outside its bands.
+  EXPECT_EQ(program.errorText().find("outside its bands"), std::string::npos)
+      << program.errorText();
 
   program.signal(SIGTERM);
   EXPECT_EQ(program.exitStatus(), std::optional<int>(0));

@@ -1,6 +1,7 @@
 // Test support for the port objects and the drivers: a Station on the simulated platform with
 // its logs in a temporary directory, and a scripted serial device that answers each complete
-// command with the next reply of its script.
+// command with the next reply of its script. The band guard checks the simulated radios at the
+// end of each test (see band_guard.h; allowOutOfBand() opts out).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "sim/device_sim.h"
 #include "sim/sim_services.h"
 #include "station/station.h"
+#include "support/band_guard.h"
 
 namespace vexo::testing {
 
@@ -126,6 +128,12 @@ class PortStationTest : public ::testing::Test {
  protected:
   PortStationTest() { st.frmRadio.CheckLog.setValue(1); }
   ~PortStationTest() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (!outOfBandAllowed_) ExpectInBand(sim.serial);
+  }
+  // This test sends a radio frequencies outside its bands on purpose: no band guard.
+  void allowOutOfBand() { outOfBandAllowed_ = true; }
+  bool outOfBandAllowed_ = false;
 
   // Puts a scripted device on COM `com`.
   std::shared_ptr<ScriptedDevice> attach(int com, char terminator = '\xFD') {

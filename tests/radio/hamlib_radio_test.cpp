@@ -25,6 +25,7 @@
 #include "sim/recording_desktop.h"
 #include "station/lifecycle.h"
 #include "station/station.h"
+#include "support/band_guard.h"
 #include "support/hamlib_daemon.h"
 #include "support/sim_process.h"
 
@@ -43,6 +44,12 @@ class HamlibRadioTest : public ::testing::Test {
   ~HamlibRadioTest() override {
     station_.reset();
     std::filesystem::remove_all(dir_);
+  }
+  // The band guard: the library sent the simulated radio nothing outside its bands.
+  void TearDown() override {
+    if (!pty_) return;
+    auto outOfBand = pty_->withDevice([](sim::SimDevice& d) { return d.outOfBand(); });
+    ExpectInBand(rig_->model() + " on " + pty_->path(), outOfBand);
   }
 
   // Our simulator of an Icom model on a pseudo-terminal in this process, mapped to COM1.
@@ -203,6 +210,39 @@ TEST_F(HamlibRadioTest, OneSplitRadioServesBothDirections) {
   EXPECT_EQ(145850120, radio::ReadUplinkFreq(st));
 }
 
+// A Hamlib radio serving one direction is tuned on the band the operator left selected: the
+// station selects no band or VFO of its own (no 07 Dx on the CI-V wire), whichever it is.
+TEST_F(HamlibRadioTest, OneDirectionRadioIsTunedOnTheSelectedBand) {
+  startRadio("IC-910");
+  onRadio([](sim::CivState& s) {  // 70 cm on the main band, 2 m on the sub band
+    std::swap(s.receivers[0], s.receivers[1]);
+    return 0;
+  });
+  for (int selected : {0, 1}) {
+    SCOPED_TRACE(selected == 0 ? "main selected" : "sub selected");
+    onRadio([selected](sim::CivState& s) { return s.selected = selected; });
+    profile(std::to_string(kIc910), "COM1", {{"Radio_bidir", "0"}});
+    station::Station& st = station();
+    const double up = 435100000 + 1000 * selected;
+    track(145950000, up);
+    w().UplinkIndex.setText("1");
+    ASSERT_NE(0, st.UplinkChannel.Handle);
+    EXPECT_FALSE(st.frmMessage.visible()) << st.frmMessage.Label1.text();
+    EXPECT_EQ(up, onRadio([](sim::CivState& s) { return s.receivers[s.selected].active().hz; }));
+    EXPECT_EQ(selected, onRadio([](sim::CivState& s) { return s.selected; }));
+    const auto frames = pty_->withDevice([this](sim::SimDevice&) { return rig_->frames(); });
+    for (const std::string& f : frames)
+      EXPECT_FALSE(f.size() > 5 && f[4] == '\x07' && (f[5] == '\xD0' || f[5] == '\xD1'))
+          << "band select " << std::hex << static_cast<int>(static_cast<unsigned char>(f[5]));
+    w().UplinkIndex.setText("None");
+    station_.reset();
+    pty_->withDevice([this](sim::SimDevice&) {
+      rig_->clearFrames();
+      return 0;
+    });
+  }
+}
+
 // Failures of the set-up: each leaves the direction without a radio, says why, and the
 // station goes on.
 struct SetupFailure {
@@ -289,6 +329,7 @@ TEST_F(HamlibRadioTest, NetworkModelThroughRigctldSurvivesItsDeath) {
   retune(145947000);
   EXPECT_EQ(1, radio::UpdateDownlink(st));
   EXPECT_EQ(145947000, radio::ReadDownlinkFreq(st));
+  ExpectInBand("IC-910 behind rigctld", sim.outOfBand());
 }
 
 TEST_F(HamlibRadioTest, SettingsWindowOffersTheLibraryModelsAndSavesTheNumber) {

@@ -164,5 +164,25 @@ TEST_F(SerialRotorTest, Gs232GoesOutInOnePieceThenPausesForTheTimeOut) {
   EXPECT_EQ("W006 000\r", gs->received());
 }
 
+// With "Az. 450deg." checked the station sends the azimuth scaled to 0..360; a controller
+// that takes that form turns the antenna to the azimuth the station commanded, and the
+// station keeps the commanded degrees for its status line.
+TEST_F(SerialRotorTest, Gs232With450BoxPointsTheScaledRotorWhereTheStationBelieves) {
+  std::shared_ptr<sim::SimDevice> device = sim::MakeDevice("GS-232-450");
+  ASSERT_NE(nullptr, device);
+  auto& gs = static_cast<sim::Gs232Sim&>(*device);
+  sim_.serial.attach(2, device);
+  configure("GS-232", "COM2");
+  st().frmRotor.Rotor450Deg.setValue(1);
+  rotor::OpenRotorPort(st());
+  for (double az : {354.0, 90.0, 400.0, 450.0, 0.0}) {
+    UpdateRotor(st(), az, 10);
+    sim_.loop.runFor(100);                                            // slewed there
+    EXPECT_NEAR(az, gs.mount.azimuth(now()), 0.5 * 450 / 360) << az;  // one wire step
+    EXPECT_EQ(az, st().rotor.CommandedAz);
+  }
+  EXPECT_EQ("W283 010", gs.commands().front());
+}
+
 }  // namespace
 }  // namespace vexo::rotor

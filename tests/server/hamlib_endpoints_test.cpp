@@ -22,13 +22,14 @@ using platform::TcpClientId;
 
 class HamlibEndpoints : public RadioFixture {
  protected:
-  // An IC-910 for both directions on COM1, a GS-232 on COM2, the format "Hamlib NET".
-  station::Station& start(bool withRadio = true) {
+  // An IC-910 for both directions on COM1, a GS-232 on COM2, the format "Hamlib NET". The
+  // radio is chosen for the frequencies `freqs` ("ALL": any, as for a new radio).
+  station::Station& start(bool withRadio = true, const std::string& freqs = "144-148 430-440") {
     if (withRadio) {
       radio(1, "IC-910", 1);
       put("Rig1", "Radio_AutoSelSats", "ALL");
       put("Rig1", "Radio_AutoSelModes", "ALL");
-      put("Rig1", "Radio_AutoSelFreqs", "144-148 430-440");
+      put("Rig1", "Radio_AutoSelFreqs", freqs);
       put("Rig1", "Radio_AutoSelDownlink", "1");
       put("Rig1", "Radio_AutoSelUplink", "1");
       rig = attach(1, "IC-910");
@@ -275,6 +276,36 @@ TEST_F(HamlibEndpoints, DialTurnMovesTheFollowerOnce) {
   EXPECT_EQ(st.radio.DownlinkOffset, -1000);
   EXPECT_EQ(st.radio.UplinkOffset, 1000);
 }
+
+// A fresh station whose radio sits elsewhere than the first values a client pushes: each
+// direction must be tuned to the pushed value itself, whether the rotator was engaged first
+// (`P` before any `F`) or not. The band guard names any frequency the radio is sent outside
+// its bands: a box compared while still empty once sent the uplink as the pushed value plus
+// the sub receiver's frequency (432141571 + 435299011 = 867440582 Hz), and with the rotator
+// first the downlink as the pushed value plus the main receiver's (145900000 + 145799000 =
+// 291699000 Hz). DISABLED_ until the station engine stops comparing radio readings with empty
+// boxes; run it with --gtest_also_run_disabled_tests to see the guard report those values.
+class FreshStationPush : public HamlibEndpoints, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FreshStationPush, DISABLED_FirstPushedValuesReachARadioThatSatElsewhere) {
+  start(true, "ALL");  // a new radio: both directions are chosen at the first value
+  w().SliderDownlink.setValue(1);
+  rig->state.receivers[0].vfo[0].hz = rig->state.receivers[0].vfo[1].hz = 145799000;
+  rig->state.receivers[1].vfo[0].hz = rig->state.receivers[1].vfo[1].hz = 435299011;
+  TcpClientId rot = sim_.tcp.connect(4533), c = sim_.tcp.connect(4532);
+  if (GetParam()) {
+    EXPECT_EQ(ask(rot, "P 180.00 10.00"), "RPRT 0\n");
+    sim_.loop.runFor(1.5);  // control-loop ticks before any frequency
+  }
+  EXPECT_EQ(ask(c, "F 145900000"), "RPRT 0\n");
+  sim_.loop.runFor(1.5);  // ticks while the uplink has no frequency yet
+  EXPECT_EQ(ask(c, "I 432141571"), "RPRT 0\n");
+  sim_.loop.runFor(3.0);
+  EXPECT_EQ(mainHz(), 145900000);
+  EXPECT_EQ(subHz(), 432141571);
+}
+
+INSTANTIATE_TEST_SUITE_P(RotatorFirst, FreshStationPush, ::testing::Bool());
 
 TEST_F(HamlibEndpoints, BadClientsEndOnlyThemselves) {
   station::Station& st = start();

@@ -36,6 +36,7 @@ class KenwoodSimTest : public testing::PortStationTest {
 };
 
 TEST_F(KenwoodSimTest, Ts2000AnswersQueriesAndStaysSilentOnSets) {
+  allowOutOfBand();  // the refusal of a frequency outside every band is one of the cases
   auto radio = plug(KenwoodTsSim::Make("TS-2000"));
   struct Case {
     const char* command;

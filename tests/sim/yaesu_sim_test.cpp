@@ -131,8 +131,8 @@ TEST(YaesuSim, CommandsChangeTheStateTestsRead) {
   EXPECT_EQ(0x88, vr.as<Vr5000Sim>().main.mode);
 
   Line frg("FRG-9600");
-  frg.say("0A 90 51 23 45 17 00 00 00 00");
-  EXPECT_EQ(905123450, frg.as<Frg9600Sim>().dial.hz);
+  frg.say("0A 80 51 23 45 17 00 00 00 00");
+  EXPECT_EQ(805123450, frg.as<Frg9600Sim>().dial.hz);
   EXPECT_EQ(0x17, frg.as<Frg9600Sim>().dial.mode);
 
   Line ft817("FT-817");

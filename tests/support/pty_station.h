@@ -1,6 +1,7 @@
 // A station on the real platform (termios, the port map, the system clock) whose port object 1
 // is open at 9600 baud on the terminal of a `vexodde-sim` process, for driver tests over
-// pseudo-terminals in real time.
+// pseudo-terminals in real time. At the end of each test the band guard checks what the
+// simulator reported as sent outside the radio's bands (allowOutOfBand() opts out).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "sim/parallel_recorder.h"
 #include "sim/recording_desktop.h"
 #include "station/station.h"
+#include "support/band_guard.h"
 #include "support/sim_process.h"
 
 namespace vexo::testing {
@@ -28,6 +30,7 @@ class PtyStationTest : public ::testing::Test {
  protected:
   // Starts `vexodde-sim MODEL` and opens port object 1 on its terminal with these timings.
   void start(const std::string& model, double commandDelay, double replyTimeout) {
+    model_ = model;
     sim_ = std::make_unique<SimProcess>(std::vector<std::string>{model});
     ASSERT_EQ(0u, sim_->path().rfind("/dev/", 0)) << sim_->path();
     settings_.write("Vexo_DDE_Client", "Ports", "COM1", sim_->path());
@@ -44,11 +47,14 @@ class PtyStationTest : public ::testing::Test {
     ctx_ = std::make_unique<drivers::DriverContext>(drivers::DriverContext::of(*station_));
   }
   void TearDown() override {
+    if (sim_ && !outOfBandAllowed_) ExpectInBand(model_ + " on " + sim_->path(), sim_->outOfBand());
     ctx_.reset();
     station_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   const drivers::DriverContext& ctx() { return *ctx_; }
+  // This test sends the radio frequencies outside its bands on purpose: no band guard.
+  void allowOutOfBand() { outOfBandAllowed_ = true; }
 
   posix::SystemClock clock_;
   posix::PosixEventLoop loop_{clock_};
@@ -58,6 +64,8 @@ class PtyStationTest : public ::testing::Test {
   sim::NoDde dde_;
   sim::RecordingDesktop desktop_;
   std::unique_ptr<SimProcess> sim_;
+  std::string model_;
+  bool outOfBandAllowed_ = false;
   std::string dir_;
   std::unique_ptr<station::Station> station_;
   std::unique_ptr<drivers::DriverContext> ctx_;

@@ -1,4 +1,6 @@
-// A Station on the simulated platform, with its logs in a private temporary directory.
+// A Station on the simulated platform, with its logs in a private temporary directory. At the
+// end of each test the band guard checks that no simulated radio was sent a frequency outside
+// its bands (a test that does so on purpose calls allowOutOfBand()).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "sim/sim_services.h"
 #include "station/station.h"
+#include "support/band_guard.h"
 
 namespace vexo::testing {
 
@@ -22,6 +25,12 @@ class StationFixture : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
   }
   ~StationFixture() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (!outOfBandAllowed_) ExpectInBand(sim_.serial);
+  }
+
+  // This test sends a radio frequencies outside its bands on purpose: no band guard.
+  void allowOutOfBand() { outOfBandAllowed_ = true; }
 
   // Builds the station (after the test has put what it needs into the store).
   station::Station& station() {
@@ -51,6 +60,7 @@ class StationFixture : public ::testing::Test {
   sim::SimServices sim_;
   std::string dir_;
   std::unique_ptr<station::Station> station_;
+  bool outOfBandAllowed_ = false;
 };
 
 }  // namespace vexo::testing
