@@ -492,12 +492,23 @@ def run(args):
         for name, p in s.procs:
             if name == "gpredict":
                 p.send_signal(signal.SIGTERM)
-                p.wait(10)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    print("Gpredict did not end within 10 s of SIGTERM: killed")
+                    p.kill()
         time.sleep(2)
         log.close()
         radio_log = os.path.join(s.work, "Radio_Log.txt")
         if os.path.exists(radio_log):
             shutil.copy(radio_log, os.path.join(s.out, "Radio_Log.txt"))
+        header = ["Gpredict 2.3 (Debian) against the station, scenario %s: %s." % (
+            args.scenario, ", ".join("%s Type=%d VFO_UP=%d VFO_DOWN=%d PTT=%d" % (n, *v)
+                                     for n, v in sorted(sc["gp"].items()))),
+                  "Seconds from the first connection; connection; open/close, "
+                  "> Gpredict's line, < the station's answer."]
+        write_excerpt(s.out, "rig", 60, 16, header)
+        write_excerpt(s.out, "rot", 30, 10, header)
         return report(s.out, keys, t0)
     finally:
         s.stop_all()
@@ -564,6 +575,27 @@ def read_wire(out, key):
 
 def in_band(key, hz):
     return any(lo <= hz <= hi for lo, hi in BANDS.get(key, [(0, 1e12)]))
+
+
+def write_excerpt(out, prefix, head, tail, header):
+    """Gpredict's lines on one port as a small replayable file: seconds from the first
+    connection, the connection, "open" / "close", "> line" (Gpredict) or "< line" (station)."""
+    rows = []
+    with open(os.path.join(out, "gpredict-lines.txt")) as f:
+        for row in f:
+            t, who, rest = row.rstrip("\n").split(" ", 2)
+            if who.startswith(prefix):
+                rows.append((float(t), who, rest))
+    if not rows:
+        return
+    t0 = rows[0][0]
+    lines = ["%.3f %s %s" % (t - t0, who, rest) for t, who, rest in rows]
+    if len(lines) > head + tail:
+        lines = lines[:head] + ["# ... %d lines of the same cycle left out ..." % (
+            len(lines) - head - tail)] + lines[-tail:]
+    with open(os.path.join(out, "excerpt-%s.txt" % prefix), "w") as f:
+        f.write("".join("# %s\n" % h for h in header))
+        f.write("\n".join(lines) + "\n")
 
 
 def report(out, keys, t0):

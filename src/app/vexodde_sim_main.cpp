@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (trace) device = vexo::sim::TraceDevice(std::move(device), trace);
+  if (trace) device = vexo::sim::TraceDevice(std::move(device), vexo::sim::WriteTrace(trace));
 
   // Block the stop signals before the runner thread starts, so only sigwait takes them.
   sigset_t stopSignals;

@@ -32,7 +32,7 @@ std::string hex(std::string_view bytes) {
 }
 
 // Printable text with CR and LF shown as \r \n.
-std::string text(std::string_view bytes) {
+std::string printable(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
     if (c == '\r') {
@@ -161,8 +161,8 @@ class TracingWire : public DeviceWire {
 
 class TracedDevice : public SimDevice {
  public:
-  TracedDevice(std::shared_ptr<SimDevice> in, std::FILE* out)
-      : SimDevice(in->model()), in_(std::move(in)), out_(out) {
+  TracedDevice(std::shared_ptr<SimDevice> in, WireObserver observer)
+      : SimDevice(in->model()), in_(std::move(in)), observer_(std::move(observer)) {
     if (dynamic_cast<IcomCivSim*>(in_.get())) {
       framing_ = Framing::Civ;
     } else if (dynamic_cast<YaesuBlockSim*>(in_.get())) {
@@ -207,39 +207,15 @@ class TracedDevice : public SimDevice {
     std::string now = state();
     if (now == lastState_) return;
     lastState_ = now;
-    std::fprintf(out_, "%.6f - = %s\n", wire.now() + offset(wire.now()), now.c_str());
-    std::fflush(out_);
-  }
-
-  // Seconds to add to the line's clock for the wall clock.
-  static double offset(double lineNow) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    double mono = static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-    // A line on the monotonic clock (a pseudo-terminal) maps to the wall clock; a virtual one
-    // (tests) keeps its own times.
-    return std::fabs(mono - lineNow) < 3600 ? wallNow() - mono : 0;
+    observer_(WireFrame{wire.now(), 0, '=', {}, now});
   }
 
   void line(double start, double duration, char dir, std::string_view bytes) {
     std::string reading;
-    std::string shown;
-    switch (framing_) {
-      case Framing::Civ:
-        reading = readCiv(bytes);
-        shown = hex(bytes);
-        break;
-      case Framing::Block5:
-        reading = readYaesu(bytes, dynamic_cast<Ft847Sim*>(in_.get()) != nullptr);
-        shown = hex(bytes);
-        break;
-      case Framing::Text:
-        shown = text(bytes);
-        break;
-    }
-    std::fprintf(out_, "%.6f %.4f %c %s%s%s\n", start + offset(start), duration, dir, shown.c_str(),
-                 reading.empty() ? "" : "  ", reading.c_str());
-    std::fflush(out_);
+    if (framing_ == Framing::Civ) reading = readCiv(bytes);
+    if (framing_ == Framing::Block5)
+      reading = readYaesu(bytes, dynamic_cast<Ft847Sim*>(in_.get()) != nullptr);
+    observer_(WireFrame{start, duration, dir, std::string(bytes), reading});
   }
 
   // What the device holds now that a controller sets: frequencies, receiver, angles.
@@ -275,7 +251,7 @@ class TracedDevice : public SimDevice {
   }
 
   std::shared_ptr<SimDevice> in_;
-  std::FILE* out_;
+  WireObserver observer_;
   Framing framing_ = Framing::Text;
   std::string frame_;
   double frameStart_ = 0, lastByte_ = 0;
@@ -297,8 +273,30 @@ void TracingWire::after(double delaySeconds, std::function<void(DeviceWire&)> fn
 
 }  // namespace
 
-std::shared_ptr<SimDevice> TraceDevice(std::shared_ptr<SimDevice> device, std::FILE* out) {
-  return std::make_shared<TracedDevice>(std::move(device), out);
+std::shared_ptr<SimDevice> TraceDevice(std::shared_ptr<SimDevice> device, WireObserver observer) {
+  return std::make_shared<TracedDevice>(std::move(device), std::move(observer));
+}
+
+WireObserver WriteTrace(std::FILE* out) {
+  return [out](const WireFrame& f) {
+    // A line on the monotonic clock (a pseudo-terminal) is written in wall-clock time; a
+    // virtual one (tests) keeps its own times.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double mono = static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    const double offset = std::fabs(mono - f.start) < 3600 ? wallNow() - mono : 0;
+    if (f.dir == '=') {
+      std::fprintf(out, "%.6f - = %s\n", f.start + offset, f.reading.c_str());
+    } else {
+      // Binary frames (CI-V, the Yaesu blocks) in hex, text lines as text.
+      const bool text = !f.bytes.empty() &&
+                        (f.bytes.back() == '\r' || f.bytes.back() == ';' || f.bytes.back() == '\n');
+      std::fprintf(out, "%.6f %.4f %c %s%s%s\n", f.start + offset, f.seconds, f.dir,
+                   (text ? printable(f.bytes) : hex(f.bytes)).c_str(),
+                   f.reading.empty() ? "" : "  ", f.reading.c_str());
+    }
+    std::fflush(out);
+  };
 }
 
 }  // namespace vexo::sim

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,18 @@
 
 namespace vexo::sim {
 
-// Wraps `device`; lines go to `out` (flushed at each line, not closed here).
-std::shared_ptr<SimDevice> TraceDevice(std::shared_ptr<SimDevice> device, std::FILE* out);
+struct WireFrame {
+  double start = 0;     // the frame's first byte on the wire, seconds on the line's clock
+  double seconds = 0;   // the frame's wire time ('=': 0)
+  char dir = '>';       // '>' controller to device, '<' device to controller, '=' state after
+  std::string bytes;    // the frame as sent ('=': empty)
+  std::string reading;  // what it means: "set 145.950000 MHz", "REFUSED", the state
+};
+using WireObserver = std::function<void(const WireFrame&)>;
+
+// Wraps `device`; the observer sees every frame, on the device's line thread.
+std::shared_ptr<SimDevice> TraceDevice(std::shared_ptr<SimDevice> device, WireObserver observer);
+// An observer writing the lines above to `out` (flushed at each line, not closed here).
+WireObserver WriteTrace(std::FILE* out);
 
 }  // namespace vexo::sim
