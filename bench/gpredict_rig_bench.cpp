@@ -6,6 +6,8 @@
 // IC-910 model (3044) on a second simulator. Both simulators are served here and traced
 // (sim/wire_trace.h), so every frame on both wires is seen with its time.
 //
+// Run in this order: BM_LineToWire (downlink, then uplink), then BM_GpredictCycle.
+//
 // BM_GpredictCycle: what Gpredict does once a second: F, f, I, i (the frequencies move a few
 // hertz each cycle, as Doppler does), on each program in turn, with a pause after each for the
 // radio to settle. Reported, per command X:
@@ -18,6 +20,7 @@
 //                 exchanged from the line to that frame's end, both ways.
 //   floor_ratio   line_to_wire / floor. Target: under 1.1.
 //   missed        lines whose frequency never reached the wire within 2 s (not in the ratio).
+//   reply_ms      the line's reply time.
 // Skips where vexodde or rigctld is missing.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -217,11 +220,11 @@ struct Bench {
       why = "the station or rigctld did not start (is Hamlib's rigctld installed?)";
       return;
     }
-    // The first push starts tracking and activates the radio; settle before measuring.
-    for (Client* c : {&toStation, &toPeer}) {
-      c->ask("F 145950000");
-      c->ask("I 432150000");
-    }
+    // The first push starts tracking and activates the radio; settle before measuring. The
+    // station gets the downlink only, so the downlink is measured before any uplink is pushed.
+    toStation.ask("F 145950000");
+    toPeer.ask("F 145950000");
+    toPeer.ask("I 432150000");
     pause(2);
     ready = true;
   }
@@ -254,6 +257,58 @@ Timed Ask(Client& c, const std::string& line) {
   std::string reply = c.ask(line);
   return {reply, now() - t0};
 }
+
+void BM_LineToWire(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (!b.ready) {
+    state.SkipWithError(b.why.c_str());
+    return;
+  }
+  const bool uplink = state.range(0) == 1;
+  double total = 0, floorTotal = 0, replyTotal = 0;
+  long hits = 0, missed = 0, n = 0;
+  for (auto _ : state) {
+    ++n;
+    const long long hz = uplink ? 432150000 + 13 * n : 145950000 - 11 * n;
+    char want[64];
+    std::snprintf(want, sizeof want, "set %.6f MHz", static_cast<double>(hz) / 1e6);
+    const double t0 = now();
+    b.toStation.ask((uplink ? "I " : "F ") + std::to_string(hz));
+    replyTotal += now() - t0;
+    double end = 0;
+    std::vector<sim::WireFrame> seen;
+    while (now() < t0 + 2 && end == 0) {
+      pause(0.002);
+      seen = b.stationRadio.since(t0);
+      for (const auto& f : seen)
+        if (f.dir == '>' && f.reading == want) end = f.start + f.seconds;
+    }
+    if (end == 0) {
+      ++missed;
+      continue;
+    }
+    double wire = 0;
+    for (const auto& f : seen)
+      if (f.dir != '=' && f.start >= t0 - kByteTime && f.start + f.seconds <= end + 1e-6)
+        wire += f.bytes.size() * kByteTime;
+    total += end - t0;
+    floorTotal += kCommandDelay + wire;
+    ++hits;
+    pause(0.3);
+  }
+  state.counters["line_to_wire_ms"] = hits ? 1000 * total / hits : 0;
+  state.counters["floor_ms"] = hits ? 1000 * floorTotal / hits : 0;
+  state.counters["floor_ratio"] = floorTotal > 0 ? total / floorTotal : 0;
+  state.counters["missed"] = static_cast<double>(missed);
+  state.counters["reply_ms"] = n ? 1000 * replyTotal / n : 0;
+}
+BENCHMARK(BM_LineToWire)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"uplink"})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_GpredictCycle(benchmark::State& state) {
   Bench& b = TheBench();
@@ -291,56 +346,6 @@ void BM_GpredictCycle(benchmark::State& state) {
   state.counters["rigctld_errors"] = peerFailures;
 }
 BENCHMARK(BM_GpredictCycle)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LineToWire(benchmark::State& state) {
-  Bench& b = TheBench();
-  if (!b.ready) {
-    state.SkipWithError(b.why.c_str());
-    return;
-  }
-  const bool uplink = state.range(0) == 1;
-  double total = 0, floorTotal = 0;
-  long hits = 0, missed = 0, n = 0;
-  for (auto _ : state) {
-    ++n;
-    const long long hz = uplink ? 432150000 + 13 * n : 145950000 - 11 * n;
-    char want[64];
-    std::snprintf(want, sizeof want, "set %.6f MHz", static_cast<double>(hz) / 1e6);
-    const double t0 = now();
-    b.toStation.ask((uplink ? "I " : "F ") + std::to_string(hz));
-    double end = 0;
-    std::vector<sim::WireFrame> seen;
-    while (now() < t0 + 2 && end == 0) {
-      pause(0.002);
-      seen = b.stationRadio.since(t0);
-      for (const auto& f : seen)
-        if (f.dir == '>' && f.reading == want) end = f.start + f.seconds;
-    }
-    if (end == 0) {
-      ++missed;
-      continue;
-    }
-    double wire = 0;
-    for (const auto& f : seen)
-      if (f.dir != '=' && f.start >= t0 - kByteTime && f.start + f.seconds <= end + 1e-6)
-        wire += f.bytes.size() * kByteTime;
-    total += end - t0;
-    floorTotal += kCommandDelay + wire;
-    ++hits;
-    pause(0.3);
-  }
-  state.counters["line_to_wire_ms"] = hits ? 1000 * total / hits : 0;
-  state.counters["floor_ms"] = hits ? 1000 * floorTotal / hits : 0;
-  state.counters["floor_ratio"] = floorTotal > 0 ? total / floorTotal : 0;
-  state.counters["missed"] = static_cast<double>(missed);
-}
-BENCHMARK(BM_LineToWire)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgNames({"uplink"})
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 #   scripts/gpredict-session.sh SCENARIO [--seconds N] [--out DIR] [--vexodde PATH] [--keep]
 #
 # SCENARIO: one-radio, two-radios, rotator-first, two-devices, band-switch (and, for line
-# traces of Gpredict's other radio types: simplex, rx-only, tx-only, toggle). Everything runs
+# traces of Gpredict's other radio types: simplex, rx-only, tx-only, toggle, and simplex-tx,
+# toggle-tx where the relay answers "t" with 1 as a transmitting radio would). Everything runs
 # in a temporary HOME: vexodde-sim with --trace for each device, the station ("Hamlib NET")
 # with a settings file written for the scenario, a logging relay between Gpredict and the
 # station's ports, and Gpredict under Xvfb configured by its own files, with the satellites

@@ -167,26 +167,34 @@ class Relay:
     line both ways: "TIME NAME#N > LINE" (client to station), "< LINE" (answers), "open",
     "close"."""
 
-    def __init__(self, name, listen, target, log):
+    def __init__(self, name, listen, target, log, transmitting=False):
         self.name, self.listen, self.target, self.log = name, listen, target, log
         self.count = 0
+        # Answers "t" (transmit state) with 1 itself, as a radio that transmits would, to see
+        # what Gpredict sends while transmitting.
+        self.transmitting = transmitting
 
     def note(self, conn, text):
         self.log.write("%.6f %s#%d %s\n" % (time.time(), self.name, conn, text))
         self.log.flush()
 
-    async def pipe(self, reader, writer, conn, mark):
+    async def pipe(self, reader, writer, conn, mark, back=None):
         pending = b""
         try:
             while True:
                 data = await reader.read(4096)
                 if not data:
                     break
-                writer.write(data)
                 pending += data
                 while b"\n" in pending:
                     line, pending = pending.split(b"\n", 1)
-                    self.note(conn, "%s %s" % (mark, line.decode("latin-1").rstrip("\r")))
+                    text = line.decode("latin-1").rstrip("\r")
+                    self.note(conn, "%s %s" % (mark, text))
+                    if back is not None and self.transmitting and text.strip() == "t":
+                        back.write(b"1\n")
+                        self.note(conn, "< 1 (answered by the relay: transmitting)")
+                    else:
+                        writer.write(line + b"\n")
                 await writer.drain()
         except (ConnectionError, OSError):
             pass
@@ -208,7 +216,7 @@ class Relay:
             self.note(conn, "station refused: %s" % e)
             cwriter.close()
             return
-        await asyncio.gather(self.pipe(creader, swriter, conn, ">"),
+        await asyncio.gather(self.pipe(creader, swriter, conn, ">", cwriter),
                              self.pipe(sreader, cwriter, conn, "<"))
         self.note(conn, "close")
 
@@ -365,7 +373,12 @@ SCENARIOS = {
     "simplex": dict(radios=ONE, gp={"a-trx": (RIG_TRX, VFO_NONE, VFO_NONE, 1)}),
     "rx-only": dict(radios=ONE, gp={"a-rx": (RIG_RX, VFO_NONE, VFO_NONE, 0)}),
     "tx-only": dict(radios=ONE, gp={"a-tx": (RIG_TX, VFO_NONE, VFO_NONE, 0)}),
-    "toggle": dict(radios=ONE, gp={"a-toggle": (RIG_TOGGLE_AUTO, VFO_B, VFO_A, 0)}),
+    "toggle": dict(radios=ONE, gp={"a-toggle": (RIG_TOGGLE_AUTO, VFO_B, VFO_A, 1)}),
+    # The same two while the radio transmits ("t" answered 1 by the relay).
+    "simplex-tx": dict(radios=ONE, gp={"a-trx": (RIG_TRX, VFO_NONE, VFO_NONE, 1)},
+                       transmitting=True),
+    "toggle-tx": dict(radios=ONE, gp={"a-toggle": (RIG_TOGGLE_AUTO, VFO_B, VFO_A, 1)},
+                      transmitting=True),
 }
 
 KEYS = {"IC-910": "ic910", "FT-847": "ft847", "GS-232": "gs232"}
@@ -423,7 +436,8 @@ def run(args):
         if not wait_port(rig_port, 30) or not wait_port(rot_port, 5):
             raise RuntimeError("the station did not open its Hamlib NET ports")
         log = open(os.path.join(s.out, "gpredict-lines.txt"), "w")
-        run_relays([Relay("rig", relay_rig, rig_port, log), Relay("rot", relay_rot, rot_port, log)])
+        run_relays([Relay("rig", relay_rig, rig_port, log, sc.get("transmitting", False)),
+                    Relay("rot", relay_rot, rot_port, log)])
 
         gp_rigs = {name: dict(port=relay_rig, type=t, vfo_up=up, vfo_down=down, ptt=ptt)
                    for name, (t, up, down, ptt) in sc["gp"].items()}
@@ -509,6 +523,10 @@ def run(args):
                   "> Gpredict's line, < the station's answer."]
         write_excerpt(s.out, "rig", 60, 16, header)
         write_excerpt(s.out, "rot", 30, 10, header)
+        if sc.get("rotator_first"):
+            write_excerpt(s.out, "", 60, 10, header, name="both")
+        if sc.get("switch"):
+            write_excerpt(s.out, "rig", 20, 10, header, name="switch", around=(2, 5))
         return report(s.out, keys, t0)
     finally:
         s.stop_all()
@@ -577,9 +595,11 @@ def in_band(key, hz):
     return any(lo <= hz <= hi for lo, hi in BANDS.get(key, [(0, 1e12)]))
 
 
-def write_excerpt(out, prefix, head, tail, header):
-    """Gpredict's lines on one port as a small replayable file: seconds from the first
-    connection, the connection, "open" / "close", "> line" (Gpredict) or "< line" (station)."""
+def write_excerpt(out, prefix, head, tail, header, name=None, around=None):
+    """Gpredict's lines on one port ("rig", "rot"; "" for both) as a small replayable file:
+    seconds from the first connection, the connection, "open" / "close", "> line" (Gpredict)
+    or "< line" (the station). The first `head` and last `tail` lines, and with `around`
+    (seconds, seconds) also the lines that far around the first jump of F by over 1 MHz."""
     rows = []
     with open(os.path.join(out, "gpredict-lines.txt")) as f:
         for row in f:
@@ -589,11 +609,27 @@ def write_excerpt(out, prefix, head, tail, header):
     if not rows:
         return
     t0 = rows[0][0]
-    lines = ["%.3f %s %s" % (t - t0, who, rest) for t, who, rest in rows]
-    if len(lines) > head + tail:
-        lines = lines[:head] + ["# ... %d lines of the same cycle left out ..." % (
-            len(lines) - head - tail)] + lines[-tail:]
-    with open(os.path.join(out, "excerpt-%s.txt" % prefix), "w") as f:
+    keep = set(range(min(head, len(rows)))) | set(range(max(0, len(rows) - tail), len(rows)))
+    if around:
+        last = None
+        for t, who, rest in rows:
+            m = re.match(r"> F\s+(\d+)", rest)
+            if m:
+                if last is not None and abs(int(m.group(1)) - last) > 1e6:
+                    keep |= {i for i, r in enumerate(rows)
+                             if t - around[0] <= r[0] <= t + around[1]}
+                    break
+                last = int(m.group(1))
+    lines, skipped = [], 0
+    for i, (t, who, rest) in enumerate(rows):
+        if i not in keep:
+            skipped += 1
+            continue
+        if skipped:
+            lines.append("# ... %d lines of the same cycle left out ..." % skipped)
+            skipped = 0
+        lines.append("%.3f %s %s" % (t - t0, who, rest))
+    with open(os.path.join(out, "excerpt-%s.txt" % (name or prefix)), "w") as f:
         f.write("".join("# %s\n" % h for h in header))
         f.write("\n".join(lines) + "\n")
 
