@@ -2,6 +2,7 @@
 # A real Gpredict against the station, its radios and rotor simulated and their wires traced.
 #
 #   scripts/gpredict-session.sh SCENARIO [--seconds N] [--out DIR] [--vexodde PATH] [--keep]
+#                               [--tx-port-setting KEY]
 #
 # SCENARIO: one-radio, two-radios, rotator-first, two-devices, band-switch (and, for line
 # traces of Gpredict's other radio types: simplex, rx-only, tx-only, toggle, and simplex-tx,
@@ -12,8 +13,10 @@
 # placed overhead now. xdotool presses Track, T, L and Engage as an operator would. The end
 # prints each frequency Gpredict sent beside what reached the simulated wire, and the rotor's.
 # Output (DIR, default build/gpredict-session/SCENARIO): gpredict-lines.txt, wire-*.txt,
-# table.txt, Radio_Log.txt, screenshots and the programs' logs. Not part of the test command;
-# skips (status 0) where Gpredict, Xvfb or xdotool is missing.
+# table.txt, Radio_Log.txt, screenshots and the programs' logs. --tx-port-setting KEY
+# (two-devices) gives the station a second rig port under [Config] KEY and points Gpredict's
+# TX-only device at it. Not part of the test command; skips (status 0) where Gpredict, Xvfb or
+# xdotool is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 for tool in gpredict Xvfb xdotool python3; do
@@ -22,7 +25,7 @@ for tool in gpredict Xvfb xdotool python3; do
     exit 0
   fi
 done
-[ $# -ge 1 ] || { sed -n 3,4p "$0" | cut -c3-; exit 2; }
+[ $# -ge 1 ] || { sed -n 4,5p "$0" | cut -c3-; exit 2; }
 scenario=$1
 shift
 build=${VEXO_BUILD_DIR:-$root/build}

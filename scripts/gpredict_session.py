@@ -384,9 +384,9 @@ SCENARIOS = {
 KEYS = {"IC-910": "ic910", "FT-847": "ft847", "GS-232": "gs232"}
 
 
-def station_settings(path, radios, ports, rig_port, rot_port):
+def station_settings(path, radios, ports, rig_port, rot_port, extra=()):
     lines = ["[Config]", "Dde_format=Hamlib NET", "Hamlib_address=127.0.0.1",
-             "Hamlib_rig_port=%d" % rig_port, "Hamlib_rot_port=%d" % rot_port,
+             "Hamlib_rig_port=%d" % rig_port, "Hamlib_rot_port=%d" % rot_port, *extra,
              "Decimal_Separator=.", "Radio_log=1", "Radio_log_commands=1",
              "Rotor_mode=GS-232", "Rotor_com=COM%d" % (len(radios) + 1), "Rotor_baud=9600",
              "Rotor_Auto=1", "Rotor_step=1", "Rotor_flip=0", "Rotor_bidir=0", "Rotor_stop=0",
@@ -426,8 +426,12 @@ def run(args):
             ports.append(s.sim(model, KEYS[model]))
         rig_port, rot_port = free_port(), free_port()
         relay_rig, relay_rot = free_port(), free_port()
+        # A second rig port for Gpredict's transmit-only device, where the station has one.
+        tx_port = free_port() if args.tx_port_setting and sc.get("device2") else None
+        relay_tx = free_port() if tx_port else None
         settings = os.path.join(s.work, "settings.ini")
-        station_settings(settings, sc["radios"], ports, rig_port, rot_port)
+        station_settings(settings, sc["radios"], ports, rig_port, rot_port,
+                         ["%s=%d" % (args.tx_port_setting, tx_port)] if tx_port else [])
         runtime = os.path.join(s.work, "run")
         os.makedirs(runtime, mode=0o700)
         env = dict(os.environ, HOME=s.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen")
@@ -436,10 +440,16 @@ def run(args):
         if not wait_port(rig_port, 30) or not wait_port(rot_port, 5):
             raise RuntimeError("the station did not open its Hamlib NET ports")
         log = open(os.path.join(s.out, "gpredict-lines.txt"), "w")
-        run_relays([Relay("rig", relay_rig, rig_port, log, sc.get("transmitting", False)),
-                    Relay("rot", relay_rot, rot_port, log)])
+        relays = [Relay("rig", relay_rig, rig_port, log, sc.get("transmitting", False)),
+                  Relay("rot", relay_rot, rot_port, log)]
+        if tx_port:
+            if not wait_port(tx_port, 5):
+                raise RuntimeError("the station did not open its second rig port")
+            relays.append(Relay("rigtx", relay_tx, tx_port, log))
+        run_relays(relays)
 
-        gp_rigs = {name: dict(port=relay_rig, type=t, vfo_up=up, vfo_down=down, ptt=ptt)
+        gp_rigs = {name: dict(port=relay_tx if tx_port and t == RIG_TX else relay_rig, type=t,
+                              vfo_up=up, vfo_down=down, ptt=ptt)
                    for name, (t, up, down, ptt) in sc["gp"].items()}
         lat, lon = write_gpredict_config(s.home, gp_rigs, relay_rot, 60, (3.0, 5.0))
         s.xvfb()
@@ -732,6 +742,9 @@ def main():
     ap.add_argument("--seconds", type=float, default=60, help="engaged time (default 60)")
     ap.add_argument("--out", required=True, help="folder for traces, logs and screenshots")
     ap.add_argument("--keep", action="store_true", help="keep the temporary HOME")
+    ap.add_argument("--tx-port-setting", metavar="KEY",
+                    help="two-devices: the station's [Config] key of a second rig port for the "
+                         "uplink; Gpredict's TX-only device is pointed at it")
     args = ap.parse_args()
     try:
         return run(args)
