@@ -658,7 +658,12 @@ def report(out, keys, t0):
         later = [q for q in pushes[i + 1:] if q["who"] == p["who"] and q["cmd"] == p["cmd"]]
         end = min(p["t"] + 1.5, later[0]["t"] if later else p["t"] + 1.5)
         near = [w for w in radio_sets if p["t"] <= w["t"] <= end + 0.3]
-        best = min(near, key=lambda w: abs(w["hz"] - p["hz"]), default=None)
+        # The set carrying this value; else the first set that carries no pushed value at all
+        # (a wrong frequency); else nothing reached the wire.
+        best = next((w for w in near if abs(w["hz"] - p["hz"]) <= 10), None)
+        if best is None:
+            best = next((w for w in near if not any(abs(w["hz"] - q["hz"]) <= 10
+                                                    for q in pushes)), None)
         good = best is not None and abs(best["hz"] - p["hz"]) <= 10 and best["answer"] != "REFUSED"
         if good:
             latencies.append(best["t"] - p["t"])
