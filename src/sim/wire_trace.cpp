@@ -213,8 +213,11 @@ class TracedDevice : public SimDevice {
   void line(double start, double duration, char dir, std::string_view bytes) {
     std::string reading;
     if (framing_ == Framing::Civ) reading = readCiv(bytes);
-    if (framing_ == Framing::Block5)
+    if (framing_ == Framing::Block5 && dir == '>')
       reading = readYaesu(bytes, dynamic_cast<Ft847Sim*>(in_.get()) != nullptr);
+    // The FT-847 / FT-817 answer a frequency read with four BCD bytes and the mode.
+    if (framing_ == Framing::Block5 && dir == '<' && bytes.size() == 5 && yaesuHz(bytes) >= 0)
+      reading = "frequency " + mhz(yaesuHz(bytes)) + " MHz";
     observer_(WireFrame{start, duration, dir, std::string(bytes), reading});
   }
 

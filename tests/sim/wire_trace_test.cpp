@@ -85,9 +85,11 @@ TEST(WireTrace, TextLinesAndYaesuBlocksAreCutAtTheirEnds) {
   } cases[] = {
       {"GS-232", {"W123 045\r", "C2\r"}, {"> ", "= target az 123 el 45", "> ", "< "}},
       {"FT-847",
-       {bytes("00 00 00 00 00"), bytes("00 00 00 00 4E"), bytes("14 58 50 00 21")},
+       {bytes("00 00 00 00 00"), bytes("00 00 00 00 4E"), bytes("14 58 50 00 21"),
+        bytes("00 00 00 00 23")},
        {"> CAT on", "> satellite on", "= main 145.900000 sat RX 435.800000 TX 145.900000",
-        "> set sat TX 145.850000 MHz", "= main 145.900000 sat RX 435.800000 TX 145.850000"}},
+        "> set sat TX 145.850000 MHz", "= main 145.900000 sat RX 435.800000 TX 145.850000",
+        "> read sat TX", "< frequency 145.850000 MHz"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
