@@ -1,10 +1,12 @@
 // vexodde-sim: serves one simulated radio or rotor interface on a new pseudo-terminal.
 //
-//   vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]
+//   vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT] [--trace FILE]
 //   vexodde-sim --list | --help | --version
 //
 // FAULT makes the device misbehave on every command, so a station can be tried against a
 // failing radio: silent, echo-only, reject, garbled, short-frame or late=SECONDS.
+// --trace FILE writes every frame on the wire to FILE ("-": stdout, after the path line) with
+// its time and reading (sim/wire_trace.h), so a session can be checked frame by frame.
 //
 // Prints the terminal's path on its first line, then serves until killed (SIGTERM, SIGINT).
 // Each frequency a radio is asked to tune outside its bands is reported on standard error as
@@ -24,22 +26,24 @@
 
 #include "sim/device_sim.h"
 #include "sim/pty_device.h"
+#include "sim/wire_trace.h"
 
 namespace {
 
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "vexodde-sim: %s\n"
-               "usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]\n"
-               "       vexodde-sim --list\n"
-               "FAULT: silent, echo-only, reject, garbled, short-frame, late=SECONDS\n",
-               why);
+  std::fprintf(
+      stderr,
+      "vexodde-sim: %s\n"
+      "usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT] [--trace FILE]\n"
+      "       vexodde-sim --list\n"
+      "FAULT: silent, echo-only, reject, garbled, short-frame, late=SECONDS\n",
+      why);
   return 2;
 }
 
 void help() {
   std::fputs(
-      "Usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT]\n"
+      "Usage: vexodde-sim MODEL [--baud N] [--address HEX] [--fault FAULT] [--trace FILE]\n"
       "       vexodde-sim --list | --help | --version\n"
       "Serves a simulated radio or rotor interface on a new pseudo-terminal and prints the\n"
       "terminal's path on the first line; serves until SIGTERM or SIGINT.\n"
@@ -50,6 +54,8 @@ void help() {
       "  --address HEX  the device's bus address (CI-V), 00..FF\n"
       "  --fault FAULT  misbehave on every command: silent, echo-only, reject, garbled,\n"
       "                 short-frame or late=SECONDS\n"
+      "  --trace FILE   write every frame on the wire to FILE (- for stdout): time,\n"
+      "                 direction, bytes and their reading (frequency, angles)\n"
       "  --list         list the simulated models\n"
       "\n"
       "In vexodde's settings, [Ports] COM3=/dev/pts/7 points a COM number at the terminal.\n"
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
   long baud = 0;
   long address = -1;
   vexo::sim::DeviceFaults faults;
+  std::string tracePath;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help") {
@@ -116,6 +123,8 @@ int main(int argc, char** argv) {
         return usage("--address wants a hexadecimal bus address 00..FF");
     } else if (arg == "--fault" && i + 1 < argc) {
       if (!parseFault(argv[++i], faults)) return usage("unknown --fault (see FAULT below)");
+    } else if (arg == "--trace" && i + 1 < argc) {
+      tracePath = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && model.empty()) {
       model = arg;
     } else {
@@ -132,6 +141,18 @@ int main(int argc, char** argv) {
   device->onOutOfBand = [name = device->model()](long long hz) {
     std::fprintf(stderr, "vexodde-sim: out of band: %lld Hz (%s)\n", hz, name.c_str());
   };
+  std::FILE* trace = nullptr;
+  if (tracePath == "-") {
+    trace = stdout;
+  } else if (!tracePath.empty()) {
+    trace = std::fopen(tracePath.c_str(), "w");
+    if (!trace) {
+      std::fprintf(stderr, "vexodde-sim: cannot write %s: %s\n", tracePath.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+  if (trace) device = vexo::sim::TraceDevice(std::move(device), vexo::sim::WriteTrace(trace));
 
   // Block the stop signals before the runner thread starts, so only sigwait takes them.
   sigset_t stopSignals;
@@ -153,5 +174,6 @@ int main(int argc, char** argv) {
   int sig = 0;
   sigwait(&stopSignals, &sig);
   pty->stop();
+  if (trace && trace != stdout) std::fclose(trace);
   return 0;
 }
