@@ -7,6 +7,7 @@
 
 #include "core/settings_store.h"
 #include "core/text_helpers.h"
+#include "tracking/gpredict_files.h"
 
 namespace vexo::tracking {
 
@@ -144,6 +145,17 @@ std::vector<Transponder> StationTransponders(const core::Ground& ground) {
     entries.push_back(std::move(t));
   }
   return entries;
+}
+
+std::vector<Transponder> TransponderCatalog::entries(const core::Ground& ground) {
+  if (!gpredict_) {
+    const platform::FileReader* files = ground.os.files;
+    gpredict_ = files ? LoadGpredictTransponders(*files, GpredictDirectory(*files))
+                      : std::vector<Transponder>();
+  }
+  std::vector<Transponder> all = StationTransponders(ground);
+  all.insert(all.end(), gpredict_->begin(), gpredict_->end());
+  return all;
 }
 
 }  // namespace vexo::tracking

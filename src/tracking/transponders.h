@@ -78,4 +78,18 @@ TransponderMatch MatchTransponder(std::span<const Transponder> entries,
 // Reads the settings store, not the table window's unsaved fields.
 std::vector<Transponder> StationTransponders(const core::Ground& ground);
 
+// Every transponder the station knows, for MatchTransponder: the satellite table's entries,
+// read at each call (the operator may have edited the table), then Gpredict's files from the
+// platform's file reader, read on first use and kept until reload() (a few thousand small
+// files: not at every pushed frequency). Without a file reader, the table's entries only.
+class TransponderCatalog {
+ public:
+  std::vector<Transponder> entries(const core::Ground& ground);
+  // Gpredict's files are read again on the next call of entries().
+  void reload() { gpredict_.reset(); }
+
+ private:
+  std::optional<std::vector<Transponder>> gpredict_;
+};
+
 }  // namespace vexo::tracking

@@ -231,6 +231,26 @@ TEST_F(StationTableTest, FrequenciesReadWithTheLiveDecimalSeparator) {
   EXPECT_EQ(entries[0].uplink->lowHz, 145850000);
 }
 
+TEST_F(StationTableTest, CatalogHasTheTableThenGpredictsFilesReadOnce) {
+  addEntry(1, "AO-07", "145.95", "432.15", "1", "1");
+  const std::string trsp = "/home/sim/.config/Gpredict/trsp/";
+  sim_.files.put(trsp + "7530.trsp", "[Mode A]\nUP_LOW=145850000\nDOWN_LOW=29400000\n");
+  tracking::TransponderCatalog catalog;
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const Transponder& t : catalog.entries(station())) n.push_back(t.satellite);
+    return n;
+  };
+  EXPECT_THAT(names(), ElementsAre("AO-07", "7530"));
+
+  // The table is read at every call, Gpredict's folder again only after reload().
+  addEntry(2, "SO-50", "436.795", "145.85", "1");
+  sim_.files.put(trsp + "27607.trsp", "[FM]\nUP_LOW=145850000\nDOWN_LOW=436795000\n");
+  EXPECT_THAT(names(), ElementsAre("AO-07", "SO-50", "7530"));
+  catalog.reload();
+  EXPECT_THAT(names(), ElementsAre("AO-07", "SO-50", "27607", "7530"));
+}
+
 // ---- Gpredict's files ----
 
 TEST(GpredictModesTable, ModeTextsToTheStationsModes) {
