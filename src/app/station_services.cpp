@@ -68,7 +68,7 @@ void ProgramServices::listenOnLoopback() {
 }
 
 platform::Services ProgramServices::services() {
-  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp};
+  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp, &files};
 }
 
 void ProgramServices::setEventLog(std::function<void(const std::string&)> eventLine) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/posix/dde_socket.h"
+#include "platform/posix/file_reader.h"
 #include "platform/posix/ini_settings_backend.h"
 #include "platform/posix/port_map.h"
 #include "platform/posix/posix_event_loop.h"
@@ -87,6 +88,7 @@ class ProgramServices {
   posix::PpdevParallelPort parallel;
   posix::SocketDdeTransport dde;
   posix::PosixTcpServer tcp{&loop};  // the Hamlib NET ports; wakes the engine on readiness
+  posix::PosixFileReader files;      // Gpredict's transponder files
   platform::Desktop& desktop;
 };
 

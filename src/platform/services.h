@@ -8,6 +8,7 @@
 #include "platform/dde.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
+#include "platform/file_reader.h"
 #include "platform/parallel_port.h"
 #include "platform/serial_port.h"
 #include "platform/settings_backend.h"
@@ -25,6 +26,8 @@ struct Services {
   Desktop& desktop;
   // Listening TCP sockets (the Hamlib NET endpoints); none: those endpoints cannot open.
   TcpServer* tcp = nullptr;
+  // Other programs' files (Gpredict's transponder files); none: the station reads no such file.
+  FileReader* files = nullptr;
 };
 
 }  // namespace vexo::platform

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "sim/inproc_dde.h"
 #include "sim/inproc_tcp.h"
+#include "sim/memory_files.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/parallel_recorder.h"
@@ -26,10 +27,11 @@ struct SimServices {
   ParallelRecorder parallel;        // sim.parallel.writes(), lastFodTrack(), lastIf100()
   InProcDde dde{clock, loop};
   RecordingDesktop desktop;
-  InProcTcp tcp;  // sim.tcp.connect(port), send(), take(): the Hamlib NET clients
+  InProcTcp tcp;      // sim.tcp.connect(port), send(), take(): the Hamlib NET clients
+  MemoryFiles files;  // sim.files.put(path, text): other programs' files (Gpredict's)
 
   platform::Services services() {
-    return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp};
+    return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp, &files};
   }
 };
 
