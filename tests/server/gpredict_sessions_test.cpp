@@ -154,9 +154,8 @@ TEST_P(FirstEngage, TunesExactlyWhatWasPushed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FirstEngage,
-                         ::testing::Values(EngageCase{"OneRadioDownFirst", false, false, false},
-                                           EngageCase{"OneRadioUpFirst", false, false, true},
-                                           EngageCase{"OneRadioRotatorFirst", false, true, false},
+                         // One radio with F first, or the rotator first: FreshStationPush.
+                         ::testing::Values(EngageCase{"OneRadioUpFirst", false, false, true},
                                            EngageCase{"TwoRadiosDownFirst", true, false, false},
                                            EngageCase{"TwoRadiosRotatorFirst", true, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });

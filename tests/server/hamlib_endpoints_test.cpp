@@ -283,11 +283,10 @@ TEST_F(HamlibEndpoints, DialTurnMovesTheFollowerOnce) {
 // its bands: a box compared while still empty once sent the uplink as the pushed value plus
 // the sub receiver's frequency (432141571 + 435299011 = 867440582 Hz), and with the rotator
 // first the downlink as the pushed value plus the main receiver's (145900000 + 145799000 =
-// 291699000 Hz). DISABLED_ until the station engine stops comparing radio readings with empty
-// boxes; run it with --gtest_also_run_disabled_tests to see the guard report those values.
+// 291699000 Hz).
 class FreshStationPush : public HamlibEndpoints, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(FreshStationPush, DISABLED_FirstPushedValuesReachARadioThatSatElsewhere) {
+TEST_P(FreshStationPush, FirstPushedValuesReachARadioThatSatElsewhere) {
   start(true, "ALL");  // a new radio: both directions are chosen at the first value
   w().SliderDownlink.setValue(1);
   rig->state.receivers[0].vfo[0].hz = rig->state.receivers[0].vfo[1].hz = 145799000;
