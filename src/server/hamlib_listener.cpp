@@ -200,6 +200,12 @@ bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
     ddeBoxOf(st, !downlink).setText("");
   }
   ddeBox.setText(core::NumberText(pushedHz / 1e6));
+  // A satellite the station knows by these frequencies is named (its change arranges the
+  // radios); otherwise tracking goes on as "Tracked by Hamlib NET".
+  if (st.identifySatellite && st.identifySatellite()) {
+    if (!st.ended() && st.followPushedFrequencies) st.followPushedFrequencies();
+    return true;
+  }
   tracked(st);
   // Tracking began before this direction had a frequency (a position came first, or the other
   // direction): radios chosen by frequency range could not be chosen then, and a radio chosen

@@ -36,6 +36,9 @@ struct ServerContext : core::Ground {
   // The satellite change again, for the current `Satellite`: radios chosen anew now that a
   // pushed frequency can match their frequency ranges.
   std::function<void()> reselectRadios;
+  // The satellite of the pushed frequencies named, where the station knows its transponder;
+  // true when the satellite changed (its change then chose and activated the radios).
+  std::function<bool()> identifySatellite;
   // Whether a radio is selected for the downlink (true) or the uplink (false).
   std::function<bool(bool downlink)> radioSelected;
   // The radio of one direction activated again (its band chosen for the tracking frequency,

@@ -1,5 +1,10 @@
 #include "station/satellite_change.h"
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "ports/serial_ports.h"
 #include "radio/radio_selection.h"
 #include "rotor/rotor_io.h"
@@ -9,6 +14,7 @@
 #include "station/lifecycle.h"
 #include "station/station.h"
 #include "tracking/frm_sats.h"
+#include "tracking/transponders.h"
 
 namespace vexo::station {
 
@@ -70,6 +76,46 @@ void Satellite_Change(Station& st) {
                               st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;
   if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" && !noSatellite(w.Satellite.text()))
     rotor::OpenRotorPort(st);
+}
+
+bool IdentifyPushedSatellite(Station& st) {
+  core::FrmMain& w = st.frmMain;
+  auto hz = [&st](const core::Control& box) -> std::optional<long long> {
+    const double mhz = st.Cdbl2(box.text());
+    if (!(mhz > 0)) return std::nullopt;
+    return std::llround(mhz * 1e6);
+  };
+  const std::vector<tracking::Transponder> known = st.transponders.entries(st);
+  const tracking::TransponderMatch m =
+      tracking::MatchTransponder(known, hz(w.DownlinkDDEFreq), hz(w.UplinkDDEFreq));
+  const std::string current = w.Satellite.text();
+  if (m.kind == tracking::TransponderMatch::Kind::One) {
+    const tracking::Transponder& t = *m.entry;
+    if (t.satellite == current) return false;
+    if (!t.downlinkMode.empty()) w.DownlinkMode.setText(t.downlinkMode);
+    if (!t.uplinkMode.empty()) w.UplinkMode.setText(t.uplinkMode);
+    st.identifiedSatellite = t.satellite;
+    st.reportedAmbiguity.clear();
+    st.log.event("Pushed frequencies are " + t.satellite + (t.name.empty() ? "" : " " + t.name) +
+                 ", ");
+    w.Satellite.setText(t.satellite);  // the satellite change
+    return true;
+  }
+  if (m.kind == tracking::TransponderMatch::Kind::Ambiguous) {
+    std::string names;
+    for (std::size_t i = 0; i < m.satellites.size() && i < 5; ++i)
+      names += (i ? ", " : "") + m.satellites[i];
+    if (m.satellites.size() > 5) names += ", ...";
+    if (names != st.reportedAmbiguity)
+      st.log.event("Pushed frequencies match several satellites (" + names + "), none taken, ");
+    st.reportedAmbiguity = names;
+  }
+  if (!st.identifiedSatellite.empty() && current == st.identifiedSatellite) {
+    st.identifiedSatellite.clear();
+    w.Satellite.setText("Tracked by Hamlib NET");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace vexo::station

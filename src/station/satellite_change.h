@@ -16,5 +16,12 @@ void Satellite_Change(Station& st);
 // The rotor to the park position of the rotor settings (nothing when both are empty): the
 // satellite change without a satellite, and a Hamlib NET client's park command.
 void ParkRotor(Station& st);
+// The satellite of frequencies a client pushed without a name (Hamlib NET): when the tracking
+// frequencies fall inside the transponders of exactly one satellite the station knows, its
+// name goes to `Satellite` and its modes to the mode boxes, as a tracking program that sends
+// the name would have it (the satellite change follows). Several satellites: none is taken,
+// and one event line names them. Frequencies that leave the satellite so named give
+// "Tracked by Hamlib NET" back. True when `Satellite` was changed.
+bool IdentifyPushedSatellite(Station& st);
 
 }  // namespace vexo::station

@@ -99,6 +99,7 @@ void Station::wire() {
   server_.followPushedFrequencies = [this] { radio::RadioControlLoopTimer_Timer(radio_); };
   server_.parkRotor = [this] { ParkRotor(*this); };
   server_.reselectRadios = [this] { Satellite_Change(*this); };
+  server_.identifySatellite = [this] { return IdentifyPushedSatellite(*this); };
   server_.radioSelected = [this](bool downlink) {
     return (downlink ? DownlinkChannel : UplinkChannel).Handle != 0;
   };

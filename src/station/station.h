@@ -28,6 +28,7 @@
 #include "rotor/rotor_context.h"
 #include "server/server_context.h"
 #include "tracking/tracking_context.h"
+#include "tracking/transponders.h"
 
 namespace vexo::station {
 
@@ -65,7 +66,12 @@ class Station {
   radio::RadioChannel UplinkChannel;
   radio::RadioState radio;
   radio::ModelTable models;  // every radio family's rows (tests may add their own)
-  int SinglePassState = 0;   // 0 off, 2 requested and no satellite yet, 1 satellite seen
+  // Transponders the satellite of pushed frequencies is looked up in (the satellite table and
+  // Gpredict's files), the satellite so named, and the last ambiguity logged.
+  tracking::TransponderCatalog transponders;
+  std::string identifiedSatellite;
+  std::string reportedAmbiguity;
+  int SinglePassState = 0;  // 0 off, 2 requested and no satellite yet, 1 satellite seen
   // Every second from start-up: vanished serial devices closed and reopened when they are
   // back (DeviceWatch_Timer, device_status.h, where the devices' states are read too).
   core::Timer DeviceWatchTimer;

@@ -67,7 +67,7 @@ class RadioFixture : public StationFixture {
   RadioFixture() {
     auto s = sim_.services();
     services_ = std::make_unique<platform::Services>(platform::Services{
-        s.clock, s.loop, s.settings, s.serial, parallel_, s.dde, s.desktop, s.tcp});
+        s.clock, s.loop, s.settings, s.serial, parallel_, s.dde, s.desktop, s.tcp, s.files});
   }
 
   station::Station& station() {

@@ -406,5 +406,54 @@ TEST_F(GpredictSessions, HalfDuplexFollowsTheTransmitState) {
   EXPECT_EQ(rig->vfo[0].hz, 145850010);
 }
 
+// Gpredict sends no satellite name and no mode. Frequencies inside the transponders of one
+// satellite the station knows (its own table first, then Gpredict's transponder files) name
+// it and set its modes; several satellites: none is taken, and the log says which.
+TEST_F(GpredictSessions, PushedFrequenciesNameTheSatelliteAndItsModes) {
+  put("Sat1", "SatName", "AO-7");
+  put("Sat1", "SatDownlinkFreq", "145.95");
+  put("Sat1", "SatUplinkFreq", "432.15");
+  put("Sat1", "SatDownlinkMode", "USB");
+  put("Sat1", "SatUplinkMode", "LSB");
+  put("Sat1", "SatSatEnabled", "1");
+  const std::string gp = sim_.files.configDir + "/Gpredict/";
+  sim_.files.put(gp + "satdata/27607.sat",
+                 "[Satellite]\nNAME=SAUDISAT 1C (SO-50)\nNICKNAME=SO-50\n");
+  sim_.files.put(gp + "trsp/27607.trsp",
+                 "[FM Voice]\nUP_LOW=145850000\nDOWN_LOW=436795000\nMODE=FM\n");
+  sim_.files.put(gp + "satdata/99001.sat", "[Satellite]\nNAME=OTHER\n");
+  sim_.files.put(gp + "trsp/99001.trsp", "[FM]\nUP_LOW=145850000\nDOWN_LOW=437800000\nMODE=FM\n");
+  station::Station& st = start();
+  TcpClientId rig = sim_.tcp.connect(4532);
+
+  radioCycle(rig, 145951000, 432149000);
+  EXPECT_EQ(w().Satellite.text(), "AO-7");
+  EXPECT_EQ(w().DownlinkMode.text(), "USB");
+  EXPECT_EQ(w().UplinkMode.text(), "LSB");
+  EXPECT_EQ(downHz(), 145951000);
+  EXPECT_EQ(upHz(), 432149000);
+
+  events();
+  EXPECT_EQ(ask(rig, "I  145850100"), "RPRT 0\n");  // SO-50's uplink alone: two satellites
+  EXPECT_EQ(ask(rig, "F  436795900"), "RPRT 0\n");  // with the downlink: SO-50
+  sim_.loop.runFor(1.0);
+  EXPECT_EQ(w().Satellite.text(), "SO-50");
+  EXPECT_EQ(w().DownlinkMode.text(), "FM");
+  EXPECT_EQ(w().UplinkMode.text(), "FM");
+  radioCycle(rig, 436795800, 145850100);
+  EXPECT_EQ(downHz(), 436795800);
+  EXPECT_EQ(upHz(), 145850100);
+  const V lines = events();
+  EXPECT_TRUE(
+      has(lines, "Pushed frequencies match several satellites (SO-50, OTHER), none taken, "))
+      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "Pushed frequencies are SO-50 FM Voice, "));
+
+  // Frequencies nobody knows: tracking goes on unnamed.
+  radioCycle(rig, 145900000, 435500000);
+  EXPECT_EQ(w().Satellite.text(), "Tracked by Hamlib NET");
+  EXPECT_EQ(st.identifiedSatellite, "");
+}
+
 }  // namespace
 }  // namespace vexo::testing
