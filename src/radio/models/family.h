@@ -36,7 +36,16 @@ struct ListedModel {
   std::string name;
   const char* address = nullptr;  // usual bus address (hex, CI-V), or nullptr
   const char* baud = nullptr;     // usual baud rate, or nullptr
+  // The pause after each command and the wait for a reply the model's interface needs, ms
+  // (the family unit gives them, with where the figures come from).
+  int commandDelayMs = 200;
+  int replyTimeoutMs = 1000;
 };
+
+// Sets the command pause and reply wait of every listed model named in `models` (all listed
+// models of the family when `models` is empty).
+void SetModelDelays(std::vector<ListedModel>& listed, std::vector<std::string> models,
+                    int commandDelayMs, int replyTimeoutMs);
 
 struct Family {
   std::string name;

@@ -166,6 +166,11 @@ Family IcomFamily() {
       {1, "IC-821", "4C", "9600"}, {2, "IC-910", "60", "9600"}, {3, "IC-970", "2E"},
       {4, "IC-275", "10"},         {5, "IC-475", "14"},         {6, "IC-746", "56", "9600"},
       {7, "IC-706", "48", "9600"}, {8, "IC-R7000", "08"},       {9, "IC-R8500", "4A", "9600"}};
+  // Hamlib 4.5 (rigctl -m <model> -u) gives every one of these CI-V models no pause after a
+  // command and a 1000 ms reply time-out. CI-V is one shared half-duplex bus on which the
+  // radio echoes each frame and then answers: 20 ms lets the echo and the reply clear the bus
+  // before the next frame goes out.
+  SetModelDelays(f.listed, {}, 20, 1000);
   f.windowRules = {{{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970",
                      "IC-R7000", "IC-R8500"},
                     E,

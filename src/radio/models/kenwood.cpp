@@ -230,6 +230,12 @@ Family KenwoodFamily() {
   f.listed = {{20, "TH-D7", nullptr, "9600"},  {21, "TM-D700", nullptr, "9600"},
               {22, "TS-790", nullptr, "4800"}, {23, "TS-2000", nullptr, "9600"},
               {24, "TS-711", nullptr, "4800"}, {25, "TS-811", nullptr, "4800"}};
+  // Hamlib 4.5 (rigctl -m <model> -u) gives these models no pause after a command and a reply
+  // time-out of 1000 ms (TS-790 2007, TS-711 2006, TS-811 2008, TM-D700 2026), 500 ms (TH-D7A
+  // 2017) and 200 ms with ten tries (TS-2000 2014, so 500 ms here for one try). Kenwood
+  // commands end with ";" and the radio takes the next one as soon as it has answered: 20 ms.
+  SetModelDelays(f.listed, {}, 20, 1000);
+  SetModelDelays(f.listed, {"TH-D7", "TS-2000"}, 20, 500);
   f.windowRules = {{{"TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D},
                    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D}};
   f.rows = {ts790(), ts2000(), ts711({"TS-711", "TS-811"}), tmd700({"TM-D700", "TH-D7"})};
