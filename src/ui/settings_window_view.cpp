@@ -1,5 +1,6 @@
 #include "ui/settings_window_view.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,11 +8,15 @@
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTime>
+#include <QTimer>
 
 #include "station/station.h"
 #include "ui/engine_host.h"
@@ -59,6 +64,14 @@ SettingsWindowView::SettingsWindowView(EngineHost& host, const SettingsLayout& l
   }
   if (!layout.buttons.empty()) {
     auto* row = new QHBoxLayout;
+    saved_ = new QLabel(this);  // no name: a part of the view, not a control of the model
+    saved_->setMinimumWidth(
+        saved_->fontMetrics().horizontalAdvance(QStringLiteral("Saved 00:00:00")));
+    row->addWidget(saved_);
+    savedTimer_ = new QTimer(this);
+    savedTimer_->setSingleShot(true);
+    savedTimer_->setInterval(4000);
+    connect(savedTimer_, &QTimer::timeout, saved_, &QLabel::clear);
     row->addStretch(1);
     for (const char* name : layout.buttons) {
       QPushButton* b = binder_.button(this, name, {});
@@ -94,10 +107,12 @@ void SettingsWindowView::runGuard(const ButtonGuard& guard) {
   };
   if (guard.kind == ButtonGuard::Kind::Check) {
     // Checked and clicked in one engine task: nothing the operator types in between slips by.
-    bridge_.request([this, ask, clickIt](station::Station& s) -> std::function<void()> {
+    const bool saves = layout_.saveButton && button == layout_.saveButton;
+    bridge_.request([this, ask, clickIt, saves](station::Station& s) -> std::function<void()> {
       std::string fault = ask(s);
       if (fault.empty()) {
         clickIt(s);
+        if (saves) return [this] { showSaved(); };
         return {};
       }
       return [this, fault] { TellOperator(this, windowTitle(), ToQt(fault)); };
@@ -117,6 +132,13 @@ void SettingsWindowView::runGuard(const ButtonGuard& guard) {
       });
     };
   });
+}
+
+void SettingsWindowView::showSaved() {
+  if (!saved_) return;
+  saved_->setText(QStringLiteral("Saved ") +
+                  QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  savedTimer_->start();
 }
 
 QWidget* SettingsWindowView::buildGroup(const FieldGroup& group) {
@@ -195,7 +217,17 @@ QWidget* SettingsWindowView::makeField(QWidget* parent, const FieldRow& row) {
       box->setFrameShape(QFrame::Box);
       box->setWordWrap(true);
       box->setMinimumSize(fieldWidth(box, 32), box->fontMetrics().height() * 2);
-      return box;
+      if (row.lines <= 0) return box;
+      // A fixed height: a longer text scrolls instead of growing the window.
+      box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      auto* area = new QScrollArea(parent);
+      area->setWidget(box);
+      area->setWidgetResizable(true);
+      area->setFrameShape(QFrame::NoFrame);
+      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      area->setFixedHeight(box->fontMetrics().lineSpacing() * row.lines + 2 * box->frameWidth() +
+                           4);
+      return area;
     }
   }
   return nullptr;
@@ -210,6 +242,23 @@ void SettingsWindowView::makeTypable(QComboBox* list, const std::string& control
                      bridge_.act(control, [t = FromQt(text)](core::Control& c) { c.setText(t); });
                    });
   lists_[control] = list;
+  // An editable list keeps Escape for its text: the window takes it back (see eventFilter).
+  list->installEventFilter(this);
+  list->lineEdit()->installEventFilter(this);
+}
+
+bool SettingsWindowView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    for (const auto& [name, list] : lists_) {
+      if (watched != list && watched != list->lineEdit()) continue;
+      if (list->view() && list->view()->isVisible()) break;  // Escape closes the drop-down
+      reject();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void SettingsWindowView::applyControl(const std::string& name, const core::ControlState& state) {
