@@ -276,6 +276,7 @@ class SettingsViewsTest : public QObject {
     QTRY_VERIFY(v.isVisible());
 
     auto* step = child<QLineEdit>(v, "RotorStep");
+    step->selectAll();  // over the step a new window starts with
     QTest::keyClicks(step, "2.5");
     QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorStep.text(); }),
                  std::string("2.5"));
@@ -288,6 +289,7 @@ class SettingsViewsTest : public QObject {
     QTRY_VERIFY(bidir->isChecked() && !bidir->isEnabled());
     QVERIFY(!flip->isChecked() && !flip->isEnabled());
     QVERIFY(pace->isEnabled() && paceLabel->isEnabled());
+    pace->selectAll();
     QTest::keyClicks(pace, "0.1");
     QTRY_COMPARE(
         rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorPaceDelay.text(); }),
@@ -341,7 +343,8 @@ class SettingsViewsTest : public QObject {
     for (const Case& c : cases) {
       pick(index, c.number);
       QTRY_COMPARE(model->currentText(), QLatin1String(c.model));
-      QCOMPARE(child<QComboBox>(v, "RadioPort")->currentText(), QLatin1String(c.port));
+      // The port is loaded after the model and its rules: once it shows, so do they.
+      QTRY_COMPARE(child<QComboBox>(v, "RadioPort")->currentText(), QLatin1String(c.port));
       QCOMPARE(address->isEnabled(), c.addressEnabled);
       QCOMPARE(child<QLabel>(v, "LabelAddress")->isEnabled(), c.addressEnabled);
       QCOMPARE(child<QCheckBox>(v, "CheckLogCom")->isEnabled(), c.logCommandsEnabled);
