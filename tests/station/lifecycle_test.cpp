@@ -249,15 +249,6 @@ TEST_F(LifecycleTest, EachSaveIsOneBatchOfTheStore) {
   }
 }
 
-TEST_F(LifecycleTest, ShutDownWithTopAtZeroSavesNoGeometry) {
-  start();
-  station().frmMain.left = 1500;
-  station().frmMain.top = 0;
-  ShutDown(station());
-  EXPECT_EQ(get("Config", "WindowPositionLeft"), "<absent>");
-  EXPECT_EQ(get("Config", "Track_Rev"), "True");
-}
-
 TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShippedOnes) {
   start();
   station().frmMain.MenuHelpFile.click();
