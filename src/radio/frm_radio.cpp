@@ -82,7 +82,7 @@ FrmRadio::FrmRadio()
     : Window("frmRadio", "Radio Settings"),
       RadioIndex(core::Tip(add("RadioIndex", K::ComboBox), "Picks one radio from the list.")),
       RadioEnable(core::Tip(add("RadioEnable", K::CheckBox, "Enable Radio"),
-                            "Radio enabling, necesary to access every other field.")),
+                            "Radio enabling, necessary to access every other field.")),
       RadioModel(core::Tip(add("RadioModel", K::ComboBox), "Radio model selection.")),
       LabelModel(add("LabelModel", K::Label, "Model:")),
       RadioAddress(core::Tip(add("RadioAddress", K::TextBox),
@@ -101,7 +101,7 @@ FrmRadio::FrmRadio()
                                "Waiting period for reply from radio (milliseconds).")),
       LabelReplyTime(add("LabelReplyTime", K::Label, "Reply timeout (ms)")),
       RadioDelay(core::Tip(add("RadioDelay", K::TextBox),
-                           "Interval between succesive updates to the radio (milliseconds).")),
+                           "Interval between successive updates to the radio (milliseconds).")),
       LabelDelay(add("LabelDelay", K::Label, "Loop delay (ms)")),
       RadioBidir(core::Tip(add("RadioBidir", K::CheckBox, "Bidirectional Interface"),
                            "Uncheck if radio interface is only PC->Rig.")),
@@ -122,7 +122,7 @@ FrmRadio::FrmRadio()
       RadioUplinkLOFreq(core::Tip(add("RadioUplinkLOFreq", K::TextBox),
                                   "Sets the Transmit Local Oscillator Frequency (leave blank if no "
                                   "converter used)")),
-      RadioFilters(core::Tip(add("RadioFilters", K::Frame, "Filter Asignments:"),
+      RadioFilters(core::Tip(add("RadioFilters", K::Frame, "Filter Assignments:"),
                              "Only for some receivers, you can customize each mode's filter "
                              "bandwidth.")),
       RadioSSBFilter(add("RadioSSBFilter", K::TextBox)),
@@ -141,7 +141,7 @@ FrmRadio::FrmRadio()
                             "WARNING!, deletes the highest index radio.")),
       RadioAutoSelConfig(
           core::Tip(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
-                    "Shows Automatic Selection paremeters window.")),
+                    "Shows the automatic selection parameters window.")),
       RadioHamlibModel(core::Tip(add("RadioHamlibModel", K::ComboBox),
                                  "Hamlib model number: type it, or pick the make and model.")),
       LabelHamlibModel(add("LabelHamlibModel", K::Label, "Hamlib model:")) {

@@ -138,6 +138,7 @@ void FrmRotor_Load(RotorContext& station) {
   loadText(station, f.RotorPort, "Rotor_com");
   loadText(station, f.RotorBaud, "Rotor_baud", "9600");
   loadText(station, f.RotorType, "Rotor_mode");
+  f.applyTypeRules();  // also for a type that did not change (no type: no library model)
   loadText(station, f.RotorStep, "Rotor_step", "1");
   loadCheck(station, f.RotorAutoFlip, "Rotor_flip");
   loadCheck(station, f.RotorBidir, "Rotor_bidir");

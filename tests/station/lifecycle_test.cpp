@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -247,6 +248,15 @@ TEST_F(LifecycleTest, EachSaveIsOneBatchOfTheStore) {
     EXPECT_EQ(sim_.settings.writesOutsideBatch, outside) << c.what;
     EXPECT_EQ(sim_.settings.batches, batches + 1) << c.what;
   }
+}
+
+TEST_F(LifecycleTest, AHelpFileThatIsNotThereSaysSo) {
+  start();
+  sim_.desktop.openResult = ENOENT;
+  station().frmMain.MenuHelpFile.click();
+  EXPECT_TRUE(station().frmMessage.visible());
+  EXPECT_EQ(station().frmMessage.Label1.text(),
+            "Help file readme.txt not found\r(vexodde --help shows where it is looked for)");
 }
 
 TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShippedOnes) {
