@@ -23,7 +23,7 @@ FrmRotor::FrmRotor()
       RotorBidir(core::Tip(add("RotorBidir", K::CheckBox, "Bidirectional Interface"),
                            "Uncheck if interface is only PC->Control Box.")),
       RotorSouth(core::Tip(add("RotorSouth", K::CheckBox, "South stop"),
-                           "Substract 180\xb0 from azimuth angle, except for GS-232 interface.")),
+                           "Subtract 180\xb0 from azimuth angle, except for GS-232 interface.")),
       Rotor450Deg(core::Tip(add("Rotor450Deg", K::CheckBox, "Az. 450\xb0"),
                             "Check if interface is capable of driving 450\xb0 rotors")),
       RotorAzOffset(

@@ -22,7 +22,7 @@ FrmDdelink::FrmDdelink()
           "DDE link item for frequency and mode info of satellite tracking application.")),
       Interval(
           core::Tip(add("Interval", K::TextBox),
-                    "Time elapse between succesive requests for new DDE info from tracking "
+                    "Time elapse between successive requests for new DDE info from tracking "
                     "application. If left to zero updates are paced by tracking application.")),
       Decimal(add("Decimal", K::TextBox, ".")),
       CheckLog(add("CheckLog", K::CheckBox, "Log Events")),

@@ -112,7 +112,7 @@ SettingsLayout rotorWindow() {
                               alone("RotorSouth", K::Check), alone("Rotor450Deg", K::Check)}};
   FieldGroup offset{
       .frameTitle = "Offset",
-      .frameToolTip = "Offset angles to add or substract.",
+      .frameToolTip = "Offset angles to add or subtract.",
       .rows = {checked(captioned("RotorAzOffset", K::Text, "Azimuth:", 8), kOffset, kDegrees),
                checked(captioned("RotorElOffset", K::Text, "Elevation:", 8), kOffset, kDegrees)}};
   FieldGroup park{
