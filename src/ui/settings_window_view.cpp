@@ -1,6 +1,5 @@
 #include "ui/settings_window_view.h"
 
-#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,7 +7,6 @@
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,23 +240,6 @@ void SettingsWindowView::makeTypable(QComboBox* list, const std::string& control
                      bridge_.act(control, [t = FromQt(text)](core::Control& c) { c.setText(t); });
                    });
   lists_[control] = list;
-  // An editable list keeps Escape for its text: the window takes it back (see eventFilter).
-  list->installEventFilter(this);
-  list->lineEdit()->installEventFilter(this);
-}
-
-bool SettingsWindowView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-    for (const auto& [name, list] : lists_) {
-      if (watched != list && watched != list->lineEdit()) continue;
-      if (list->view() && list->view()->isVisible()) break;  // Escape closes the drop-down
-      reject();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void SettingsWindowView::applyControl(const std::string& name, const core::ControlState& state) {

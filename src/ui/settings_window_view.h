@@ -11,10 +11,9 @@
 // Visibility follows the model: the view opens when the model's window is shown and closes
 // when it hides. The close box and Escape run the model's close button (or hide the model
 // where it has none), and the view then follows the model; one Escape does it from any field,
-// an editable list included (unless its drop-down is open, which Escape closes first). The
-// first opening places the dialog over the main window; afterwards it reopens where the
-// operator left it. A Save that went through shows "Saved" with the time beside the buttons
-// for a few seconds.
+// an editable list included. The first opening places the dialog over the main window;
+// afterwards it reopens where the operator left it. A Save that went through shows "Saved" with the
+// time beside the buttons for a few seconds.
 //
 // Lists accept typed text as the models do (a port or address not in the list), and always
 // show the model's text, whether or not it is one of the items. Buttons never act on Enter:
@@ -61,7 +60,6 @@ class SettingsWindowView : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildGroup(const FieldGroup& group);
