@@ -7,6 +7,7 @@ pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libhamlib-dev libhamlib-utils                   # Hamlib radios, and real clients in tests
       clang libclang-rt-14-dev                        # the fuzz harnesses (libFuzzer, sanitizers)
       dpkg-dev lintian desktop-file-utils appstream   # the Debian package and its checks
+      devscripts                                      # hardening-check of the packaged programs
       wine wine64 g++-mingw-w64-x86-64)               # the Wine bridge and its tests
 missing=()
 for p in "${pkgs[@]}"; do

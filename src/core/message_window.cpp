@@ -38,13 +38,25 @@ void FrmMessage::ShowMessage(const std::string& text, double /*timeout*/) {
   Label1.setText(text);
   answer_.clear();
   if (okLatch_) okLatch_->store(false);
+  OKButton.setText("OK");
+  CancelButton.setVisible(false);  // both would only close it: one button says so
   show();
   desktop_.beep();
   MessageTimer.setEnabled(true);
 }
 
-void FrmMessage::showDirect(const std::string& text) {
+void FrmMessage::showDirect(const std::string& text, const std::string& okCaption) {
   Label1.setText(text);
+  OKButton.setText(okCaption);
+  CancelButton.setVisible(false);
+  show();
+}
+
+void FrmMessage::ask(const std::string& text, const std::string& yes, const std::string& no) {
+  Label1.setText(text);
+  OKButton.setText(yes);
+  CancelButton.setText(no);
+  CancelButton.setVisible(true);
   show();
 }
 

@@ -2,8 +2,10 @@
 //
 // One small modeless window that shows a failure and closes itself 10 s later. While its
 // MessageTimer runs, every further ShowMessage is dropped (one message per 10 s), even when
-// the operator has already dismissed the first. "OK" and "Cancel" set the answer and hide it.
-// The shut-down TrakBox wait shows it directly (showDirect) and reads the answer.
+// the operator has already dismissed the first. A message has one button, "OK", which hides
+// it; a question (ask) shows both buttons with captions that say what each does. "OK" and
+// "Cancel" set the answer and hide the window. The shut-down TrakBox wait asks directly and
+// reads the answer.
 // Label1 keeps the text as given; the view breaks lines at its carriage returns and draws
 // the fixed warning picture.
 #pragma once
@@ -25,8 +27,12 @@ class FrmMessage : public Window {
   // Shows `text` (carriage returns break lines) unless a message is within its 10 s.
   // `timeout` is accepted and not used: every message closes after 10 s.
   void ShowMessage(const std::string& text, double timeout);
-  // Shows without the timer and without clearing the answer (shut-down TrakBox wait).
-  void showDirect(const std::string& text);
+  // Shows without the timer and without clearing the answer, with the one button captioned
+  // `okCaption` (what closing the message does).
+  void showDirect(const std::string& text, const std::string& okCaption = "OK");
+  // A question without the timer and without clearing the answer (shut-down TrakBox wait):
+  // "OK" captioned `yes`, "Cancel" captioned `no`.
+  void ask(const std::string& text, const std::string& yes, const std::string& no);
   // Window load: clears the answer.
   void load();
   const std::string& answer() const { return answer_; }

@@ -323,6 +323,23 @@ std::string PortLabel(PortsContext& station, const std::string& item) {
   return item + kDash + target;
 }
 
+std::vector<int> MappedComNumbers(PortsContext& station) {
+  std::vector<int> numbers;
+  for (const auto& [key, value] : station.store.list("Ports")) {
+    if (key.size() < 4 || !std::equal(key.begin(), key.begin() + 3, "COM", [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == b;
+        }))
+      continue;
+    const int n = std::atoi(key.c_str() + 3);
+    std::string device = value;
+    device.erase(0, device.find_first_not_of(' '));
+    if (n > 0 && !device.empty() && device.rfind("None", 0) != 0) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 void LabelPortList(PortsContext& station, core::Control& list) {
   std::vector<std::string> labels;
   for (const std::string& item : list.items()) labels.push_back(PortLabel(station, item));

@@ -225,6 +225,8 @@ void NoteOpenFailure(PortsContext& station, int number, int error);
 std::string PortLabel(PortsContext& station, const std::string& item);
 // Gives every item of a port list its label.
 void LabelPortList(PortsContext& station, core::Control& list);
+// The COM numbers the port map (settings section "Ports") gives a device, ascending.
+std::vector<int> MappedComNumbers(PortsContext& station);
 
 // A hexadecimal text read up to the first character that is not a hex digit ("378 (LPT1)"
 // gives 888; leading blanks are skipped). Values beyond 16 bits give 0.

@@ -38,12 +38,12 @@ FrmAutoSel::FrmAutoSel()
       AutoSelFreqs(core::Tip(add("AutoSelFreqs", K::TextBox),
                              "Type the frequency range(s) this radio is capable of tuning, "
                              "'144-148 420-450' for example.")),
-      AutoSelAccPort(core::Tip(add("AutoSelAccPort", K::Frame, "Accesory port config:"),
+      AutoSelAccPort(core::Tip(add("AutoSelAccPort", K::Frame, "Accessory port config:"),
                                "Use an accesory port to control relays and such.")),
       AutoSelAccPortEnable(core::Tip(add("AutoSelAccPortEnable", K::CheckBox, "Enable Acc. port"),
                                      "Check to enable sending data to accesory ports.")),
       AutoSelAccPortPort(core::Tip(add("AutoSelAccPortPort", K::ComboBox),
-                                   "Accesory port address selection, can use predetermined values "
+                                   "Accessory port address selection, can use predetermined values "
                                    "or also type-in non-standard ports.")),
       AutoSelAccPortValue(core::Tip(add("AutoSelAccPortValue", K::TextBox),
                                     "Data to send to accesory port when this radio gets selected, "

@@ -82,7 +82,7 @@ FrmRadio::FrmRadio()
     : Window("frmRadio", "Radio Settings"),
       RadioIndex(core::Tip(add("RadioIndex", K::ComboBox), "Picks one radio from the list.")),
       RadioEnable(core::Tip(add("RadioEnable", K::CheckBox, "Enable Radio"),
-                            "Radio enabling, necesary to access every other field.")),
+                            "Radio enabling, necessary to access every other field.")),
       RadioModel(core::Tip(add("RadioModel", K::ComboBox), "Radio model selection.")),
       LabelModel(add("LabelModel", K::Label, "Model:")),
       RadioAddress(core::Tip(add("RadioAddress", K::TextBox),
@@ -96,13 +96,13 @@ FrmRadio::FrmRadio()
       LabelVolume(add("LabelVolume", K::Label, "Volume:")),
       RadioControlDelay(core::Tip(add("RadioControlDelay", K::TextBox),
                                   "Delay time after commands sent to radio (milliseconds).")),
-      LabelControlDelay(add("LabelControlDelay", K::Label, "Command delay (mSec)")),
+      LabelControlDelay(add("LabelControlDelay", K::Label, "Command delay (ms)")),
       RadioReplyTime(core::Tip(add("RadioReplyTime", K::TextBox),
                                "Waiting period for reply from radio (milliseconds).")),
-      LabelReplyTime(add("LabelReplyTime", K::Label, "Reply timeout (mSec)")),
+      LabelReplyTime(add("LabelReplyTime", K::Label, "Reply timeout (ms)")),
       RadioDelay(core::Tip(add("RadioDelay", K::TextBox),
-                           "Interval between succesive updates to the radio (milliseconds).")),
-      LabelDelay(add("LabelDelay", K::Label, "Loop delay (mSec.)")),
+                           "Interval between successive updates to the radio (milliseconds).")),
+      LabelDelay(add("LabelDelay", K::Label, "Loop delay (ms)")),
       RadioBidir(core::Tip(add("RadioBidir", K::CheckBox, "Bidirectional Interface"),
                            "Uncheck if radio interface is only PC->Rig.")),
       RadioSplit(core::Tip(add("RadioSplit", K::CheckBox, "Split Mode"),
@@ -122,7 +122,7 @@ FrmRadio::FrmRadio()
       RadioUplinkLOFreq(core::Tip(add("RadioUplinkLOFreq", K::TextBox),
                                   "Sets the Transmit Local Oscillator Frequency (leave blank if no "
                                   "converter used)")),
-      RadioFilters(core::Tip(add("RadioFilters", K::Frame, "Filter Asignments:"),
+      RadioFilters(core::Tip(add("RadioFilters", K::Frame, "Filter Assignments:"),
                              "Only for some receivers, you can customize each mode's filter "
                              "bandwidth.")),
       RadioSSBFilter(add("RadioSSBFilter", K::TextBox)),
@@ -135,14 +135,13 @@ FrmRadio::FrmRadio()
                          "Log Radio control events to a file named \"Radio_Log.txt\".")),
       CheckLogCom(core::Tip(add("CheckLogCom", K::CheckBox, "Log Commands"),
                             "Log Radio Commands to a file named \"Radio_Log.txt\".")),
-      RadioSave(
-          core::Tip(add("RadioSave", K::Button, "Save"), "Save settings to Windows Registry.")),
+      RadioSave(core::Tip(add("RadioSave", K::Button, "Save"), "Save this radio's settings.")),
       RadioFinish(core::Tip(add("RadioFinish", K::Button, "Close"), "Close this window.")),
-      RadioDelete(core::Tip(add("RadioDelete", K::Button, "Delete least Radio"),
+      RadioDelete(core::Tip(add("RadioDelete", K::Button, "Delete last radio"),
                             "WARNING!, deletes the highest index radio.")),
       RadioAutoSelConfig(
           core::Tip(add("RadioAutoSelConfig", K::Button, "Auto-Selection Configuration..."),
-                    "Shows Automatic Selection paremeters window.")),
+                    "Shows the automatic selection parameters window.")),
       RadioHamlibModel(core::Tip(add("RadioHamlibModel", K::ComboBox),
                                  "Hamlib model number: type it, or pick the make and model.")),
       LabelHamlibModel(add("LabelHamlibModel", K::Label, "Hamlib model:")) {
@@ -167,6 +166,8 @@ void FrmRadio_Load(RadioContext& st) {
   w.RadioPort.clearItems();
   w.RadioPort.addItem("None");
   for (int n = 1; n <= 20; ++n) w.RadioPort.addItem("COM" + std::to_string(n));
+  for (int n : ports::MappedComNumbers(st))
+    if (n > 20) w.RadioPort.addItem("COM" + std::to_string(n));
   w.RadioModel.clearItems();
   for (const std::string& m : ModelList()) w.RadioModel.addItem(m);
   w.RadioHamlibModel.clearItems();
@@ -216,12 +217,18 @@ void ApplyRadioEnablingRules(RadioContext& st) {
 
 void RadioModel_Change(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
-  // The model's usual address and baud, for the operator to keep or change. Loading a stored
-  // radio sets its own values after this.
+  // The model's usual address, baud and delays, for the operator to keep or change. Loading a
+  // stored radio sets its own values after this.
   if (const ListedModel* m = ListedModelFor(w.RadioModel.text())) {
     if (m->address) w.RadioAddress.setText(m->address);
     if (m->baud) w.RadioBaud.setText(m->baud);
+    w.RadioControlDelay.setText(std::to_string(m->commandDelayMs));
+    w.RadioReplyTime.setText(std::to_string(m->replyTimeoutMs));
   }
+  // A model whose interface can answer starts bidirectional, so the station reads it back and
+  // notices when it falls silent; the operator unticks it for a one-way cable.
+  if (const WindowRules* r = WindowRulesFor(w.RadioModel.text()); r && r->bidir == Rule::Enable)
+    w.RadioBidir.setValue(1);
   ApplyRadioEnablingRules(st);
 }
 
@@ -296,6 +303,12 @@ void RadioSave_Click(RadioContext& st) {
       st.store.write(section, "Radio_hamlib_model", libraryModelNumber(w.RadioHamlibModel.text()));
     if (fresh) WriteNewRadioAutoSelection(st.store, section);
     FillRadioLists(st);
+    // A new radio frees the next number: the list offers it at once.
+    const std::string number = w.RadioIndex.text();
+    fillIndexList(st);
+    const auto& items = w.RadioIndex.items();
+    const auto at = std::find(items.begin(), items.end(), number);
+    if (at != items.end()) w.RadioIndex.setListIndex(static_cast<int>(at - items.begin()));
   }
   st.store.write("Config", "Radio_log", std::to_string(w.CheckLog.value()));
   st.store.write("Config", "Radio_log_commands", std::to_string(w.CheckLogCom.value()));
@@ -312,6 +325,15 @@ void RadioDelete_Click(RadioContext& st) {
   if (position >= 0) w.RadioIndex.setListIndex(std::min(position, w.RadioIndex.listCount() - 1));
 }
 
+void RadioFinish_Click(RadioContext& st) {
+  FrmRadio& w = st.frmRadio;
+  w.hide();
+  // Edits not saved go with the window: the next opening shows what the station uses.
+  if (!w.RadioIndex.text().empty()) RadioIndex_Change(st);
+  loadCheck(w.CheckLog, st.store.read("Config", "Radio_log", "0"));
+  loadCheck(w.CheckLogCom, st.store.read("Config", "Radio_log_commands", "0"));
+}
+
 void WireFrmRadio(RadioContext& st) {
   FrmRadio& w = st.frmRadio;
   w.RadioIndex.onChange = [&st] { RadioIndex_Change(st); };
@@ -321,7 +343,7 @@ void WireFrmRadio(RadioContext& st) {
   w.RadioEnable.onClick = [&st] { ApplyRadioEnablingRules(st); };
   w.RadioSave.onClick = [&st] { RadioSave_Click(st); };
   w.RadioDelete.onClick = [&st] { RadioDelete_Click(st); };
-  w.RadioFinish.onClick = [&w] { w.hide(); };
+  w.RadioFinish.onClick = [&st] { RadioFinish_Click(st); };
   w.RadioAutoSelConfig.onClick = [&st] { ShowFrmAutoSel(st); };
 }
 

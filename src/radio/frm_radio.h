@@ -76,8 +76,11 @@ void RadioModel_Change(RadioContext& st);
 // The model rules, then the rules of the "Enable Radio" box.
 void ApplyRadioEnablingRules(RadioContext& st);
 void RadioSave_Click(RadioContext& st);
-// "Delete least Radio": removes the highest-numbered radio section.
+// "Delete last radio": removes the highest-numbered radio section.
 void RadioDelete_Click(RadioContext& st);
+// "Close": hides the window and drops the edits not saved (the selected radio and the two
+// log switches are loaded again from the store).
+void RadioFinish_Click(RadioContext& st);
 // Sets frmRadio's handlers (called by radio::Wire).
 void WireFrmRadio(RadioContext& st);
 

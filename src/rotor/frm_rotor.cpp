@@ -23,9 +23,9 @@ FrmRotor::FrmRotor()
       RotorBidir(core::Tip(add("RotorBidir", K::CheckBox, "Bidirectional Interface"),
                            "Uncheck if interface is only PC->Control Box.")),
       RotorSouth(core::Tip(add("RotorSouth", K::CheckBox, "South stop"),
-                           "Substract 180deg from azimuth angle, except for GS-232 interface.")),
-      Rotor450Deg(core::Tip(add("Rotor450Deg", K::CheckBox, "Az. 450deg."),
-                            "Check if interface is capable of driving 450deg rotors")),
+                           "Subtract 180\xb0 from azimuth angle, except for GS-232 interface.")),
+      Rotor450Deg(core::Tip(add("Rotor450Deg", K::CheckBox, "Az. 450\xb0"),
+                            "Check if interface is capable of driving 450\xb0 rotors")),
       RotorAzOffset(
           core::Tip(add("RotorAzOffset", K::TextBox), "Azimuth angle added to that shown.")),
       RotorElOffset(
@@ -35,8 +35,8 @@ FrmRotor::FrmRotor()
       RotorElPark(core::Tip(add("RotorElPark", K::TextBox),
                             "Elevation angle to set after satellite goes, may be left blank.")),
       RotorPaceDelay(core::Tip(add("RotorPaceDelay", K::TextBox),
-                               "Character-rate pace down delay time in secs. for TrakBox.")),
-      RotorPaceDelayLabel(add("RotorPaceDelayLabel", K::Label, "Pace Delay (Secs.):")),
+                               "Character-rate pace down delay time in s for TrakBox.")),
+      RotorPaceDelayLabel(add("RotorPaceDelayLabel", K::Label, "Pace delay (s):")),
       RotorTimeOutDelay(add("RotorTimeOutDelay", K::TextBox)),
       CheckLog(add("CheckLog", K::CheckBox, "Log Events")),
       Save(core::Tip(add("Save", K::Button, "Save"), "Save settings to registry.")),
@@ -46,13 +46,27 @@ FrmRotor::FrmRotor()
                                  "model.")),
       LabelRotorHamlibModel(add("LabelRotorHamlibModel", K::Label, "Hamlib model:")) {
   CheckLog.setEnabled(false);
-  Finish.onClick = [this] { hide(); };
+  Finish.onClick = [this] { hide(); };  // Wire adds the reload of the stored settings
   RotorType.onChange = [this] { applyTypeRules(); };
   RotorType.onClick = [this] { applyTypeRules(); };
 }
 
+namespace {
+
+// The line speed each serial interface is set to out of the box (Hamlib 4.5's rotator
+// capabilities agree: GS-232 up to 9600, EasyComm from 9600); parallel interfaces have none.
+const char* usualBaud(const std::string& type) {
+  for (const char* serial : {"GS-232", "CI-V", "TrakBox", "EASYCOMM-I"})
+    if (type == serial) return "9600";
+  return nullptr;
+}
+
+}  // namespace
+
 void FrmRotor::applyTypeRules() {
   const std::string& type = RotorType.text();
+  if (!loading)
+    if (const char* baud = usualBaud(type)) RotorBaud.setText(baud);
   RotorHamlibModel.setEnabled(type == kLibraryRotorType);
   LabelRotorHamlibModel.setEnabled(type == kLibraryRotorType);
   if (type == "TrakBox") {
@@ -86,8 +100,8 @@ void fill(core::Control& list, std::initializer_list<const char*> items) {
   for (const char* item : items) list.addItem(item);
 }
 
-void loadText(RotorContext& station, core::Control& c, const char* key) {
-  c.setText(station.store.read(kConfig, key, ""));
+void loadText(RotorContext& station, core::Control& c, const char* key, const char* def = "") {
+  c.setText(station.store.read(kConfig, key, def));
 }
 
 // Absent or unreadable keys leave the box unchecked.
@@ -97,10 +111,21 @@ void loadCheck(RotorContext& station, core::Control& c, const char* key) {
 
 }  // namespace
 
+void FillRotorPortList(RotorContext& station) {
+  core::Control& list = station.frmRotor.RotorPort;
+  const std::string chosen = list.text();
+  fill(list, {"None", "COM1", "COM2", "COM3", "COM4"});
+  for (int n : ports::MappedComNumbers(station))
+    if (n > 4) list.addItem("COM" + std::to_string(n));
+  for (const char* lpt : {"LPT1 (378)", "LPT2 (278)", "LPT3 (3BC)"}) list.addItem(lpt);
+  ports::LabelPortList(station, list);
+  list.setText(chosen);
+}
+
 void FrmRotor_Load(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
-  fill(f.RotorPort,
-       {"None", "COM1", "COM2", "COM3", "COM4", "LPT1 (378)", "LPT2 (278)", "LPT3 (3BC)"});
+  f.loading = true;
+  FillRotorPortList(station);
   fill(f.RotorType, {"None", "GS-232", "FODTrack", "CI-V", "IF-100", "TrakBox", "EASYCOMM-I"});
   f.RotorHamlibModel.clearItems();
   if (LibraryRotorAvailable()) {
@@ -111,24 +136,32 @@ void FrmRotor_Load(RotorContext& station) {
   // The check boxes come after the type, so they show what was stored even where the type
   // rules would force them; the forced values apply when the type is changed afterwards.
   loadText(station, f.RotorPort, "Rotor_com");
-  loadText(station, f.RotorBaud, "Rotor_baud");
+  loadText(station, f.RotorBaud, "Rotor_baud", "9600");
   loadText(station, f.RotorType, "Rotor_mode");
-  loadText(station, f.RotorStep, "Rotor_step");
+  f.applyTypeRules();  // also for a type that did not change (no type: no library model)
+  loadText(station, f.RotorStep, "Rotor_step", "1");
   loadCheck(station, f.RotorAutoFlip, "Rotor_flip");
   loadCheck(station, f.RotorBidir, "Rotor_bidir");
   loadCheck(station, f.RotorSouth, "Rotor_stop");
-  loadText(station, f.RotorAzOffset, "Rotor_AzOf");
-  loadText(station, f.RotorElOffset, "Rotor_ElOf");
-  loadText(station, f.RotorAzPark, "Rotor_AzPark");
-  loadText(station, f.RotorElPark, "Rotor_ElPark");
+  loadText(station, f.RotorAzOffset, "Rotor_AzOf", "0");
+  loadText(station, f.RotorElOffset, "Rotor_ElOf", "0");
+  loadText(station, f.RotorAzPark, "Rotor_AzPark", "0");
+  loadText(station, f.RotorElPark, "Rotor_ElPark", "0");
   loadCheck(station, f.Rotor450Deg, "Rotor_450Deg");
-  loadText(station, f.RotorPaceDelay, "Rotor_PaceDelay");
-  loadText(station, f.RotorTimeOutDelay, "Rotor_TimeOutDelay");
+  // A type whose rules clear the pace starts it clear.
+  loadText(station, f.RotorPaceDelay, "Rotor_PaceDelay", f.RotorPaceDelay.enabled() ? "0" : "");
+  loadText(station, f.RotorTimeOutDelay, "Rotor_TimeOutDelay", "1");
   const std::string number = station.store.read(kConfig, "Rotor_hamlib_model", "");
   f.RotorHamlibModel.setText(number);
   for (const std::string& item : f.RotorHamlibModel.items())
     if (!number.empty() && item.rfind(number + " ", 0) == 0) f.RotorHamlibModel.setText(item);
   f.CheckLog.setEnabled(false);
+  f.loading = false;
+}
+
+void FrmRotor_Close(RotorContext& station) {
+  station.frmRotor.hide();
+  FrmRotor_Load(station);
 }
 
 void FrmRotor_Save(RotorContext& station) {
@@ -165,6 +198,7 @@ void FrmRotor_Save(RotorContext& station) {
 void Wire(RotorContext& station) {
   RotorContext* s = &station;
   station.frmRotor.Save.onClick = [s] { FrmRotor_Save(*s); };
+  station.frmRotor.Finish.onClick = [s] { FrmRotor_Close(*s); };
   station.frmMain.UpdateRotorButton.onClick = [s] { UpdateRotorButton_Click(*s); };
   // An operator error held the rotor: release it once the message window is closed.
   station.frmMessage.subscribe([s](const core::Control* control, core::Prop p) {

@@ -42,10 +42,19 @@ class FrmRotor : public core::Window {
 
   // Enables/forces the controls that depend on the interface type.
   void applyTypeRules();
+  // Set while the controls are loaded from the store: a type loaded brings no usual baud.
+  bool loading = false;
 };
 
-// Start-up: fills the lists and loads the controls from section "Config" in their order.
+// Start-up: fills the lists and loads the controls from section "Config" in their order. A
+// key never stored gives a working value (step 1, offsets and park 0, time-out 1 s, pace 0,
+// 9600 baud), so a first Save goes through.
 void FrmRotor_Load(RotorContext& station);
+// The port list: "None", COM1 to COM4 and every other COM number the port map gives a device,
+// then the parallel ports; labelled with their devices. Keeps the chosen port.
+void FillRotorPortList(RotorContext& station);
+// "Close": hides the window and loads the stored settings again (edits not saved go).
+void FrmRotor_Close(RotorContext& station);
 // Writes the fourteen rotor keys of section "Config".
 void FrmRotor_Save(RotorContext& station);
 // Installs the rotor handlers (type rules, Save, Close, "Update rotor", operator errors).

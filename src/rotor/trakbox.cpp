@@ -46,7 +46,9 @@ std::string TBRotorReadFrame(RotorContext& station, int handle) {
 }
 
 void ErrorHandler(RotorContext& station, const std::string& text, int fatal) {
-  station.frmMessage.showDirect(std::string(fatal ? "Fatal " : "") + "Error: " + text);
+  // Closing a fatal error's message ends the program: its button says so.
+  station.frmMessage.showDirect(std::string(fatal ? "Fatal " : "") + "Error: " + text,
+                                fatal ? "Quit" : "OK");
   // Inside a position or host-mode exchange the rotor stays held until the window closes.
   if (!station.rotor.RotorReady) station.rotor.ErrorHoldsRotor = true;
   if (fatal) station.rotor.FatalErrorPending = true;
@@ -71,7 +73,9 @@ void TrakBoxShutdownWait(RotorContext& station) {
   core::FrmMessage& message = station.frmMessage;
   for (int reads = 1;; ++reads) {
     std::string reply = TBRotorReadFrame(station, handle);
-    if (reads == 10) message.showDirect("Waiting for answer from TrakBox\r\rStop Waiting?");
+    if (reads == 10)
+      message.ask("Waiting for answer from TrakBox\r\rStop Waiting?", "Stop waiting",
+                  "Keep waiting");
     if (station.Firstnum(reply).value_or(0) != 0 || reads > 65 || message.okPressed()) break;
   }
   message.hide();

@@ -15,13 +15,14 @@ class RecordingDesktop : public platform::Desktop {
   int heightTwips = 1080 * 15;
   int beeps = 0;
   std::vector<std::string> opened;
+  int openResult = 0;  // what openDocument answers (ENOENT: a file that is not there)
 
   int screenWidthTwips() const override { return widthTwips; }
   int screenHeightTwips() const override { return heightTwips; }
   void beep() override { ++beeps; }
   int openDocument(const std::string& path) override {
     opened.push_back(path);
-    return 0;
+    return openResult;
   }
   int openHelpFile(const std::string& name) override { return openDocument(posix::HelpFile(name)); }
 };

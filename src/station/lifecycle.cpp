@@ -68,7 +68,8 @@ void restoreGeometry(Station& st) {
 
 void saveGeometry(Station& st) {
   const FrmMain& w = st.frmMain;
-  if (!(w.left > 0 && w.left < st.os.desktop.screenWidthTwips() && w.top > 0 &&
+  // Remembered whenever the window is on the screen, its origin included.
+  if (!(w.left >= 0 && w.left < st.os.desktop.screenWidthTwips() && w.top >= 0 &&
         w.top < st.os.desktop.screenHeightTwips()))
     return;
   st.store.write(kConfig, "WindowPositionLeft", std::to_string(w.left));

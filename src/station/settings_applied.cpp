@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "radio/radio_selection.h"
+#include "rotor/frm_rotor.h"
 #include "rotor/rotor_io.h"
 #include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
@@ -78,7 +79,7 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
 
 void RelabelPortLists(Station& st) {
   ports::LabelPortList(st, st.frmRadio.RadioPort);
-  ports::LabelPortList(st, st.frmRotor.RotorPort);
+  rotor::FillRotorPortList(st);  // a COM number given a device joins the list
 }
 
 }  // namespace vexo::station

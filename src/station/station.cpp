@@ -136,8 +136,15 @@ void Station::wire() {
   });
   radio_.profileSaved = [this](int radioNumber) { ReselectAfterProfileSaved(*this, radioNumber); };
   frmMain.MenuSettingsDdeLink.onClick = [this] { frmDdelink.show(); };
-  frmMain.MenuHelpFile.onClick = [this] { os.desktop.openHelpFile("readme.txt"); };
-  frmMain.MenuHelpFileSpanish.onClick = [this] { os.desktop.openHelpFile("leeme.txt"); };
+  // A help file that cannot be found says so rather than showing nothing.
+  auto help = [this](const char* name) {
+    if (os.desktop.openHelpFile(name) != 0)
+      frmMessage.ShowMessage(std::string("Help file ") + name +
+                                 " not found\r(vexodde --help shows where it is looked for)",
+                             10);
+  };
+  frmMain.MenuHelpFile.onClick = [help] { help("readme.txt"); };
+  frmMain.MenuHelpFileSpanish.onClick = [help] { help("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
   frmMain.Satellite.onChange = [this] { Satellite_Change(*this); };
   DeviceWatchTimer.onTick = [this] { DeviceWatch_Timer(*this); };

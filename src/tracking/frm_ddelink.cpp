@@ -22,7 +22,7 @@ FrmDdelink::FrmDdelink()
           "DDE link item for frequency and mode info of satellite tracking application.")),
       Interval(
           core::Tip(add("Interval", K::TextBox),
-                    "Time elapse between succesive requests for new DDE info from tracking "
+                    "Time elapse between successive requests for new DDE info from tracking "
                     "application. If left to zero updates are paced by tracking application.")),
       Decimal(add("Decimal", K::TextBox, ".")),
       CheckLog(add("CheckLog", K::CheckBox, "Log Events")),
@@ -48,7 +48,7 @@ FrmDdelink::FrmDdelink()
   add("LabelSourceApplication", K::Label, "Source Application:");
   add("LabelTopic", K::Label, "Link Topic:");
   add("LabelItem", K::Label, "Link Item:");
-  add("LabelInterval", K::Label, "Query Interval (sec.):");
+  add("LabelInterval", K::Label, "Query Interval (s):");
   add("LabelDecimal", K::Label, "Decimal separator:");
   add("LabelHamlibAddress", K::Label, "Hamlib NET address:");
   add("LabelHamlibRigPort", K::Label, "Rig port:");
@@ -108,6 +108,23 @@ void Command1_Click(TrackingContext& st) {
     return;
   }
   SetUpLink(st);
+}
+
+void Command2_Click(TrackingContext& st) {
+  FrmDdelink& d = st.frmDdelink;
+  d.hide();
+  // Edits not saved go with the window: it shows the stored link again, which is the one in
+  // use (the link is set up from the window only by Save).
+  const char* config = "Config";
+  d.HamlibAddress.setText(st.store.read(config, "Hamlib_address", "127.0.0.1"));
+  d.HamlibRigPort.setText(st.store.read(config, "Hamlib_rig_port", "4532"));
+  d.HamlibRotPort.setText(st.store.read(config, "Hamlib_rot_port", "4533"));
+  d.DDEFormat.setText(st.store.read(config, "Dde_format", ""));
+  d.SourceApplication.setText(st.store.read(config, "Dde_source", "GSC"));
+  d.Topic.setText(st.store.read(config, "Dde_topic", "Tracking"));
+  d.Item.setText(st.store.read(config, "Dde_item", "Tracking"));
+  d.Interval.setText(st.store.read(config, "Dde_period", "3"));
+  d.Decimal.setText(st.store.read(config, "Decimal_Separator", "."));
 }
 
 }  // namespace vexo::tracking

@@ -48,5 +48,7 @@ class FrmDdelink : public core::Window {
 void DDEFormat_Change(TrackingContext& st);
 // "Save".
 void Command1_Click(TrackingContext& st);
+// "Close": hides the window and shows the stored link settings again (edits not saved go).
+void Command2_Click(TrackingContext& st);
 
 }  // namespace vexo::tracking

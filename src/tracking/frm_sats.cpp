@@ -80,7 +80,6 @@ FrmSats::FrmSats()
   add("LabelSatDownlinkMode", K::Label, "Downlink mode:");
   add("LabelSatRevTrack", K::Label, "Reverse Track");
   add("LabelSatDirTrack", K::Label, "Direct Track");
-  SatClose.onClick = [this] { hide(); };
 }
 
 void FrmSats_Load(TrackingContext& st) {
@@ -175,6 +174,11 @@ void WireSats(TrackingContext& st) {
     if (w.SatRevTrack.checked()) w.SatDirTrack.setValue(0);
   };
   w.SatSave.onClick = [&st] { SatSave_Click(st); };
+  // Edits not saved go with the window: the selected satellite is loaded again.
+  w.SatClose.onClick = [&st] {
+    st.frmSats.hide();
+    SatIndex_Change(st);
+  };
   w.SatDeleteLast.onClick = [&st] { SatDeleteLast_Click(st); };
 }
 

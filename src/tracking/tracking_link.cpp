@@ -210,6 +210,7 @@ void Wire(TrackingContext& st) {
   d.DDEFormat.onChange = [&st] { DDEFormat_Change(st); };
   d.DDEFormat.onClick = [&st] { DDEFormat_Change(st); };
   d.Command1.onClick = [&st] { Command1_Click(st); };
+  d.Command2.onClick = [&st] { Command2_Click(st); };
   d.Command3.onClick = [&st] {
     EnsureSatsLoaded(st);
     st.frmSats.show();

@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -74,6 +75,7 @@ class MainWindowView : public QMainWindow {
   void buildStatus();
   void showControl(const std::string& name, const core::ControlState& state);
   void showStatus(const StationStatus& status);
+  void fitStatus();
   void takeReading();
 
   EngineHost& host_;
@@ -92,6 +94,8 @@ class MainWindowView : public QMainWindow {
   QString azimuth_, elevation_;
   QPointer<QWidget> quitQuestion_;
   bool statusPending_ = false;  // a snapshot has been asked for and not yet shown
+  QStringList statusLines_;     // the status lines whole (the label shows them fitted)
+  QWidget* statusLabel_ = nullptr;
 };
 
 }  // namespace vexo::ui

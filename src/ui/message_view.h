@@ -1,11 +1,12 @@
 // MessageView: the Qt view of frmMessage, the operator message window.
 //
 // A small fixed dialog captioned "Message" with a warning picture, the message text and
-// "OK"/"Cancel". It has no close box and no taskbar entry, is modeless and opens centred on
-// the main window. It shows and hides as the model says (the model closes itself after 10 s
-// and beeps through the Desktop); the buttons are passed to the model, and Escape counts as
-// "Cancel" where the window has the keyboard focus. It never takes the keyboard focus: a
-// message that comes back every few seconds must not steal the keys the operator is typing.
+// its buttons ("OK" alone for a message; for a question both, captioned with what they do). It has
+// no close box and no taskbar entry, is modeless and opens centred on the main window. It shows and
+// hides as the model says (the model closes itself after 10 s and beeps through the Desktop); the
+// buttons are passed to the model, and Escape counts as "Cancel" where the window has the keyboard
+// focus. It never takes the keyboard focus: a message that comes back every few seconds must not
+// steal the keys the operator is typing.
 //
 // Created by main() and the view tests on the GUI thread, with the main window as parent.
 #pragma once

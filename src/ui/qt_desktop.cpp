@@ -3,7 +3,8 @@
 #include "platform/posix/help_files.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,11 +18,28 @@
 
 namespace vexo::ui {
 
+namespace {
+
+// Whether the desktop's default program for plain text runs in a terminal: started by a
+// viewer from a window, it would show nothing.
+bool textViewerIsTerminalProgram() {
+  QProcess query;
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+  if (!query.waitForFinished(2000) || query.exitCode() != 0) return false;
+  const QString entry = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+  if (entry.isEmpty()) return false;
+  QFile file(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  while (!file.atEnd())
+    if (file.readLine().trimmed() == "Terminal=true") return true;
+  return false;
+}
+
+}  // namespace
+
 QtDesktop::QtDesktop(QObject* parent) : QObject(parent) {
-  openWithViewer = [](const QUrl& url) {
-    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() &&
-           QDesktopServices::openUrl(url);
-  };
+  openWithViewer = [this](const QUrl& url) { return startViewer(url); };
   measure();
   auto watch = [this](QScreen* screen) {
     if (screen) connect(screen, &QScreen::geometryChanged, this, [this] { measure(); });
@@ -68,8 +86,33 @@ int QtDesktop::openDocument(const std::string& path) {
   return 0;
 }
 
+bool QtDesktop::startViewer(const QUrl& url) {
+  if (viewerCommand.isEmpty() || QStandardPaths::findExecutable(viewerCommand.front()).isEmpty())
+    return false;
+  if (viewerCommand.front() == QLatin1String("xdg-open") && textViewerIsTerminalProgram())
+    return false;
+  auto* viewer = new QProcess(this);
+  const QString path = url.toLocalFile();
+  connect(viewer, &QProcess::finished, this,
+          [this, viewer, path](int code, QProcess::ExitStatus status) {
+            viewer->deleteLater();
+            if (status != QProcess::NormalExit || code != 0) showInProgram(path);
+          });
+  connect(viewer, &QProcess::errorOccurred, this, [this, viewer, path](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    viewer->deleteLater();
+    showInProgram(path);
+  });
+  viewer->start(viewerCommand.front(), viewerCommand.mid(1) << path);
+  return true;
+}
+
 void QtDesktop::show(const QString& path) {
   if (openWithViewer && openWithViewer(QUrl::fromLocalFile(path))) return;
+  showInProgram(path);
+}
+
+void QtDesktop::showInProgram(const QString& path) {
   if (!help_) help_ = new HelpView;  // top-level: it is read beside the main window
   if (!help_->showFile(path))
     std::fprintf(stderr, "vexodde: cannot show %s\n", path.toLocal8Bit().constData());

@@ -5,14 +5,17 @@
 // and kept up to date there, and read from atomics; the beep and opening a document are
 // queued to the GUI thread. openDocument resolves the name against the working directory,
 // answers ENOENT at once when no such file exists, and otherwise hands the file to the
-// desktop's viewer (QDesktopServices, never a shell) and returns 0. Where no viewer can open
-// it (no xdg-open, or opening fails), the file is shown in the program's own help window.
+// desktop's viewer (xdg-open, run directly, never through a shell) and returns 0. The file is
+// shown in the program's own help window instead where no viewer can open it: no xdg-open,
+// a desktop whose viewer for text is a terminal program (it would open no window), or a
+// viewer that fails to start or exits with an error.
 //
 // Created on the GUI thread by main() (after the QApplication) and outlives the engine.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -39,12 +42,16 @@ class QtDesktop : public QObject, public platform::Desktop {
   // Hands a file to the desktop's viewer; false when none could take it. GUI thread.
   // Replaceable (tests stand for a desktop without a viewer).
   std::function<bool(const QUrl&)> openWithViewer;
+  // The viewer the default openWithViewer runs, with its arguments before the file's URL.
+  QStringList viewerCommand{QStringLiteral("xdg-open")};
   // The program's own help window, once it has been needed.
   HelpView* helpView() const;
 
  private:
   void measure();
   void show(const QString& path);
+  void showInProgram(const QString& path);
+  bool startViewer(const QUrl& url);
 
   std::atomic<int> widthTwips_{1920 * 15};
   std::atomic<int> heightTwips_{1080 * 15};

@@ -78,6 +78,7 @@ SettingsLayout linkWindow() {
       .buttons = {"Command3", "Command1", "Command2"},
       .closeButton = "Command2",
       .guards = {{"Command1", ButtonGuard::Kind::Check, checkWindow<kLink>}},
+      .saveButton = "Command1",
   };
 }
 
@@ -99,6 +100,7 @@ SettingsLayout satelliteWindow() {
       .buttons = {"SatSave", "SatDeleteLast", "SatClose"},
       .closeButton = "SatClose",
       .guards = {{"SatSave", ButtonGuard::Kind::Check, checkWindow<kSats>}},
+      .saveButton = "SatSave",
   };
 }
 
@@ -107,13 +109,13 @@ SettingsLayout rotorWindow() {
                               field("RotorHamlibModel", K::List, "LabelRotorHamlibModel"),
                               captioned("RotorPort", K::List, "Port:"),
                               captioned("RotorBaud", K::List, "Baud Rate:"),
-                              checked(captioned("RotorStep", K::Text, "Step (deg.):", 6),
+                              checked(captioned("RotorStep", K::Text, "Step (\xb0):", 6),
                                       {.kind = N::Decimal, .min = 0, .max = 90}),
                               alone("RotorAutoFlip", K::Check), alone("RotorBidir", K::Check),
                               alone("RotorSouth", K::Check), alone("Rotor450Deg", K::Check)}};
   FieldGroup offset{
       .frameTitle = "Offset",
-      .frameToolTip = "Offset angles to add or substract.",
+      .frameToolTip = "Offset angles to add or subtract.",
       .rows = {checked(captioned("RotorAzOffset", K::Text, "Azimuth:", 8), kOffset, kDegrees),
                checked(captioned("RotorElOffset", K::Text, "Elevation:", 8), kOffset, kDegrees)}};
   FieldGroup park{
@@ -124,10 +126,9 @@ SettingsLayout rotorWindow() {
                checked(captioned("RotorElPark", K::Text, "Elevation:", 8),
                        {.kind = N::Decimal, .min = 0, .max = 180}, kDegrees)}};
   FieldGroup delays{
-      .rows = {
-          checked(field("RotorPaceDelay", K::Text, "RotorPaceDelayLabel", 6), kNotNegative),
-          checked(captioned("RotorTimeOutDelay", K::Text, "Time Out (Secs.):", 6), kNotNegative),
-          alone("CheckLog", K::Check)}};
+      .rows = {checked(field("RotorPaceDelay", K::Text, "RotorPaceDelayLabel", 6), kNotNegative),
+               checked(captioned("RotorTimeOutDelay", K::Text, "Time-out (s):", 6), kNotNegative),
+               alone("CheckLog", K::Check)}};
   return SettingsLayout{
       .window = "frmRotor",
       .select = [](station::Station& s) -> core::Window& { return s.frmRotor; },
@@ -135,6 +136,7 @@ SettingsLayout rotorWindow() {
       .buttons = {"Save", "Finish"},
       .closeButton = "Finish",
       .guards = {{"Save", ButtonGuard::Kind::Check, checkWindow<kRotor>}},
+      .saveButton = "Save",
   };
 }
 
@@ -179,6 +181,7 @@ SettingsLayout radioWindow() {
       .closeButton = "RadioFinish",
       .guards = {{"RadioSave", ButtonGuard::Kind::Check, CheckRadioSave},
                  {"RadioDelete", ButtonGuard::Kind::Confirm, AskRadioDelete}},
+      .saveButton = "RadioSave",
   };
 }
 
@@ -203,18 +206,27 @@ SettingsLayout autoSelectionWindow() {
       .buttons = {"AutoSelReset", "AutoSelSave", "AutoSelFinish"},
       .closeButton = "AutoSelFinish",
       .guards = {{"AutoSelSave", ButtonGuard::Kind::Check, checkWindow<kAutoSel>}},
+      .saveButton = "AutoSelSave",
   };
 }
 
 SettingsLayout portsWindow() {
+  // The map is one line per COM number given a device: a box of fixed height keeps the
+  // buttons where they are however many there are.
+  FieldRow map = captioned("PortsMap", K::Box, "Port map:");
+  map.lines = 8;
   return SettingsLayout{
       .window = "frmPorts",
       .select = [](station::Station& s) -> core::Window& { return s.frmPorts; },
       .columns = {{FieldGroup{.rows = {field("PortsCom", K::List, "LabelPortsCom", 40),
                                        field("PortsDevice", K::List, "LabelPortsDevice", 40),
-                                       captioned("PortsMap", K::Box, "Port map:")}}}},
+                                       map}}}},
       .buttons = {"PortsRefresh", "PortsSave", "PortsClose"},
       .closeButton = "PortsClose",
+      // Nothing to check: the guard only lets the view see the Save go through.
+      .guards = {{"PortsSave", ButtonGuard::Kind::Check,
+                  [](station::Station&) { return std::string(); }}},
+      .saveButton = "PortsSave",
   };
 }
 

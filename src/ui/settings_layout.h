@@ -47,6 +47,7 @@ struct FieldRow {
   NumberRule number{};                 // what a number field accepts (checked before Save)
   bool digitsOnly = false;             // the field takes digits only as they are typed
   const char* unit = nullptr;          // written right of the field ("MHz", "\xb0"), Latin-1
+  int lines = 0;  // a Box this many lines high, scrolled when its text is longer; 0 = as needed
 };
 
 struct FieldGroup {
@@ -77,6 +78,8 @@ struct SettingsLayout {
   // The button whose click the close box and Escape stand for; none: they hide the window.
   const char* closeButton = nullptr;
   std::vector<ButtonGuard> guards{};
+  // The button that stores the window's settings: the view shows when it has done so.
+  const char* saveButton = nullptr;
 };
 
 // The five settings windows (link, satellite table, rotor, radio, auto-selection) and the two
@@ -86,9 +89,9 @@ const std::vector<SettingsLayout>& SettingsLayouts();
 const SettingsLayout* FindSettingsLayout(std::string_view name);
 
 // Every number field of `layout` that is enabled, checked against its rule: "" when all are
-// good, else one line per fault ("Step (deg.) is empty."). Engine thread.
+// good, else one line per fault ("Step (\xb0) is empty."). Engine thread.
 std::string CheckNumberFields(const SettingsLayout& layout, station::Station& s);
-// The radio window's guards: what "Save" and "Delete least Radio" would do wrong or delete.
+// The radio window's guards: what "Save" and "Delete last radio" would do wrong or delete.
 std::string CheckRadioSave(station::Station& s);
 std::string AskRadioDelete(station::Station& s);
 

@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTime>
+#include <QTimer>
 
 #include "station/station.h"
 #include "ui/engine_host.h"
@@ -59,6 +62,14 @@ SettingsWindowView::SettingsWindowView(EngineHost& host, const SettingsLayout& l
   }
   if (!layout.buttons.empty()) {
     auto* row = new QHBoxLayout;
+    saved_ = new QLabel(this);  // no name: a part of the view, not a control of the model
+    saved_->setMinimumWidth(
+        saved_->fontMetrics().horizontalAdvance(QStringLiteral("Saved 00:00:00")));
+    row->addWidget(saved_);
+    savedTimer_ = new QTimer(this);
+    savedTimer_->setSingleShot(true);
+    savedTimer_->setInterval(4000);
+    connect(savedTimer_, &QTimer::timeout, saved_, &QLabel::clear);
     row->addStretch(1);
     for (const char* name : layout.buttons) {
       QPushButton* b = binder_.button(this, name, {});
@@ -94,10 +105,12 @@ void SettingsWindowView::runGuard(const ButtonGuard& guard) {
   };
   if (guard.kind == ButtonGuard::Kind::Check) {
     // Checked and clicked in one engine task: nothing the operator types in between slips by.
-    bridge_.request([this, ask, clickIt](station::Station& s) -> std::function<void()> {
+    const bool saves = layout_.saveButton && button == layout_.saveButton;
+    bridge_.request([this, ask, clickIt, saves](station::Station& s) -> std::function<void()> {
       std::string fault = ask(s);
       if (fault.empty()) {
         clickIt(s);
+        if (saves) return [this] { showSaved(); };
         return {};
       }
       return [this, fault] { TellOperator(this, windowTitle(), ToQt(fault)); };
@@ -117,6 +130,13 @@ void SettingsWindowView::runGuard(const ButtonGuard& guard) {
       });
     };
   });
+}
+
+void SettingsWindowView::showSaved() {
+  if (!saved_) return;
+  saved_->setText(QStringLiteral("Saved ") +
+                  QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  savedTimer_->start();
 }
 
 QWidget* SettingsWindowView::buildGroup(const FieldGroup& group) {
@@ -195,7 +215,17 @@ QWidget* SettingsWindowView::makeField(QWidget* parent, const FieldRow& row) {
       box->setFrameShape(QFrame::Box);
       box->setWordWrap(true);
       box->setMinimumSize(fieldWidth(box, 32), box->fontMetrics().height() * 2);
-      return box;
+      if (row.lines <= 0) return box;
+      // A fixed height: a longer text scrolls instead of growing the window.
+      box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      auto* area = new QScrollArea(parent);
+      area->setWidget(box);
+      area->setWidgetResizable(true);
+      area->setFrameShape(QFrame::NoFrame);
+      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      area->setFixedHeight(box->fontMetrics().lineSpacing() * row.lines + 2 * box->frameWidth() +
+                           4);
+      return area;
     }
   }
   return nullptr;

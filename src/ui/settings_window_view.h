@@ -10,16 +10,18 @@
 //
 // Visibility follows the model: the view opens when the model's window is shown and closes
 // when it hides. The close box and Escape run the model's close button (or hide the model
-// where it has none), and the view then follows the model. The first opening places the
-// dialog over the main window; afterwards it reopens where the operator left it.
+// where it has none), and the view then follows the model; one Escape does it from any field,
+// an editable list included. The first opening places the dialog over the main window;
+// afterwards it reopens where the operator left it. A Save that went through shows "Saved" with the
+// time beside the buttons for a few seconds.
 //
 // Lists accept typed text as the models do (a port or address not in the list), and always
 // show the model's text, whether or not it is one of the items. Buttons never act on Enter:
-// a stray Enter in a field must not press "Delete least Radio".
+// a stray Enter in a field must not press "Delete last radio".
 //
 // Guarded buttons (the layout's guards) run only after their check on the engine thread:
 // "Save" with a number field that is blank or wrong shows which field and why and saves
-// nothing; "Delete least Radio" asks first, naming the radio it deletes.
+// nothing; "Delete last radio" asks first, naming the radio it deletes.
 //
 // Created by main() and the view tests on the GUI thread, with the main window as owner;
 // needs the EngineHost to outlive it.
@@ -37,6 +39,8 @@
 
 class QComboBox;
 class QFormLayout;
+class QLabel;
+class QTimer;
 class QWidget;
 
 namespace vexo::ui {
@@ -65,11 +69,14 @@ class SettingsWindowView : public QDialog {
   void applyControl(const std::string& name, const core::ControlState& state);
   void applyWindow(const WindowSnapshot& w);
   void runGuard(const ButtonGuard& guard);
+  void showSaved();
 
   const SettingsLayout& layout_;
   WindowBridge bridge_;
   ViewBinder binder_;
   std::map<std::string, QComboBox*> lists_;  // lists that show typed text
+  QLabel* saved_ = nullptr;                  // "Saved 10:42:07" after a Save
+  QTimer* savedTimer_ = nullptr;
 };
 
 // The views of every window in SettingsLayouts(), owned by the caller.

@@ -11,11 +11,21 @@ namespace vexo::ui {
 
 namespace {
 
-// "COM3 (/dev/ttyUSB0)" while the port object is open, "COM3" otherwise.
+// A device as the port lists name it: "sim:IC-910" is "simulated IC-910".
+std::string deviceLabel(std::string what) {
+  if (what.size() > 4 && what.compare(0, 4, "sim:") == 0) return "simulated " + what.substr(4);
+  return what;
+}
+
+// "COM3 (/dev/ttyUSB0)", "COM5 (simulated IC-910)" while the port object is open, "COM3"
+// otherwise. A COM number's device is named as the port map gives it, as the port lists do.
 std::string deviceName(station::Station& s, int comPort, int handle) {
-  std::string name = comPort > 0 ? "COM" + std::to_string(comPort) : std::string();
+  const bool mapped = comPort > 0 && comPort < ports::Ports::kFirstNamedPort;
+  std::string name = mapped ? "COM" + std::to_string(comPort) : std::string();
   if (platform::SerialPort* dev = s.ports.deviceOf(handle)) {
-    std::string what = dev->describe();
+    std::string what = mapped ? s.os.serial.target(comPort) : dev->describe();
+    if (what.empty()) what = dev->describe();
+    what = deviceLabel(what);
     if (name.empty()) return what;
     if (!what.empty() && what != name) name += " (" + what + ")";
   }
@@ -59,7 +69,7 @@ DeviceState ViewDeviceState(const station::DeviceStatus& device, bool portOpen) 
     case station::DeviceState::Transmitting:
       return DeviceState::Transmitting;
     case station::DeviceState::Answering:
-      return device.canAnswer ? DeviceState::Answering : DeviceState::Open;
+      return device.canAnswer ? DeviceState::Answering : DeviceState::OneWay;
     case station::DeviceState::None:
       break;
   }
@@ -80,9 +90,9 @@ StationStatus ReadStationStatus(station::Station& s) {
   const auto& link = s.frmDdelink;
   out.link.format = link.DDEFormat.text();
   if (out.link.format == "Hamlib NET") {
-    out.link.target = link.HamlibAddress.text() + " rig " + link.HamlibRigPort.text() + " (" +
-                      link.HamlibRigState.text() + "), rotator " + link.HamlibRotPort.text() +
-                      " (" + link.HamlibRotState.text() + ")";
+    out.link.target = link.HamlibAddress.text() + ": rig " + link.HamlibRigPort.text() + " " +
+                      link.HamlibRigState.text() + ", rotator " + link.HamlibRotPort.text() + " " +
+                      link.HamlibRotState.text();
     out.link.connected = true;
   } else {
     out.link.target = s.link.LinkTopic;
@@ -140,6 +150,8 @@ const char* DeviceStateText(DeviceState state) {
       return "port not open";
     case DeviceState::Open:
       return "port open";
+    case DeviceState::OneWay:
+      return "one-way, not checked";
     case DeviceState::Answering:
       return "answering";
     case DeviceState::NotAnswering:
@@ -158,7 +170,7 @@ std::vector<std::string> StatusLines(const StationStatus& st) {
   if (link.format.empty()) {
     lines.push_back("Link: none configured");
   } else if (link.format == "Hamlib NET") {
-    lines.push_back("Link: Hamlib NET on " + link.target);
+    lines.push_back("Link: Hamlib NET " + link.target);
   } else {
     lines.push_back(std::string("Link: ") +
                     (link.connected ? "connected to " : "not connected to ") + link.target + " (" +

@@ -24,7 +24,8 @@ namespace vexo::ui {
 
 enum class DeviceState {
   Closed,        // selected, but its port is not open
-  Open,          // port open; nothing is known about replies (one-way interface)
+  Open,          // port open; nothing is known about replies yet
+  OneWay,        // a one-way interface: commands go out, nothing can tell whether they arrive
   Answering,     // replies arrive
   NotAnswering,  // replies stopped; probed at a slow rate
   Gone,          // the device vanished (unplugged); reopened when it returns
@@ -35,7 +36,7 @@ struct RadioStatus {
   std::string direction;  // "Downlink" or "Uplink"
   std::string number;     // radio number as selected in the main window
   std::string model;
-  std::string device;  // "COM3 (/dev/ttyUSB0)", "COM3" while closed
+  std::string device;  // "COM3 (/dev/ttyUSB0)", "COM5 (simulated IC-910)", "COM3" while closed
   DeviceState state = DeviceState::Closed;
   std::string problem;  // a refused frequency, as the engine words it; "" when none
 };
@@ -66,7 +67,7 @@ struct StationStatus {
 // Engine thread only.
 StationStatus ReadStationStatus(station::Station& s);
 // What the status line says of a device, from the station's own view of it and whether its
-// port object is open (a one-way interface can only be "port open").
+// port object is open (a one-way interface can only be "one-way, not checked").
 DeviceState ViewDeviceState(const station::DeviceStatus& device, bool portOpen);
 
 const char* DeviceStateText(DeviceState state);

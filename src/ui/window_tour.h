@@ -3,7 +3,7 @@
 // Opens each window in turn (through its model, on the engine thread, as the menus would),
 // waits for it to be drawn, saves it as "<dir>/<window>.png" and closes it again: the main
 // window, every settings window, the link endpoint windows, the about box, the operator
-// message, the help window and the question "Delete least Radio" asks. Then runs `done`.
+// message, the help window and the question "Delete last radio" asks. Then runs `done`.
 // Started by main() when VEXODDE_SCREENSHOTS names a folder (scripts/screenshots.sh).
 #pragma once
 

@@ -154,16 +154,23 @@ const Keys kOperatorChoices{
     {"Rotor_Auto", "0"},           {"Slider_Downlink", "0"}, {"Slider_Uplink", "1"},
     {"Track_Rev", "False"},        {"Track_Dir", "True"},    {"WindowPositionLeft", "1500"},
     {"WindowPositionTop", "1200"}, {"WindowWidth", "4500"},  {"WindowHeight", "6000"}};
-const std::vector<std::string> kGeometry{"WindowPositionLeft", "WindowPositionTop", "WindowWidth",
-                                         "WindowHeight"};
+// A window at the screen's corner is on the screen: its place is saved.
+Keys withCornerGeometry(Keys keys) {
+  keys.insert({{"WindowPositionLeft", "0"}, {"WindowPositionTop", "0"}});
+  return keys;
+}
 
 const StopCase kStopCases[] = {
-    // A window at the screen's corner (left 0) is not on screen by the saving rule.
-    {"FreshSettingsSigterm", {}, SIGTERM, {}, kDefaults, kGeometry},
+    {"FreshSettingsSigterm", {}, SIGTERM, {}, withCornerGeometry(kDefaults), {}},
     {"RestoredChoicesAndGeometrySavedBack", {}, SIGTERM, kOperatorChoices, kOperatorChoices, {}},
     {"SigintLikeSigterm", {}, SIGINT, kOperatorChoices, kOperatorChoices, {}},
     // "r" deletes every setting before start-up reads them.
-    {"LetterRDeletesSettings", {"-r"}, SIGTERM, kOperatorChoices, kDefaults, kGeometry},
+    {"LetterRDeletesSettings",
+     {"-r"},
+     SIGTERM,
+     kOperatorChoices,
+     withCornerGeometry(kDefaults),
+     {}},
     // Qt's own options are not option letters: the "r" of -platform deletes nothing.
     {"ToolkitOptionsAreNotLetters",
      {"-platform", "offscreen"},

@@ -93,5 +93,27 @@ TEST_F(MessageWindowTest, ShowDirectBypassesTheTimerAndKeepsTheAnswer) {
   EXPECT_FALSE(w.MessageTimer.enabled());
 }
 
+// A message only closes: one button. A question shows both, each captioned with what it does,
+// and a later message is back to one "OK".
+TEST_F(MessageWindowTest, AMessageHasOneButtonAQuestionTwoThatSayWhatTheyDo) {
+  w.ShowMessage("Comms. Error during\rSet frequency", 10);
+  EXPECT_FALSE(w.CancelButton.visible());
+  EXPECT_EQ("OK", w.OKButton.text());
+  w.ask("Waiting for answer from TrakBox\r\rStop Waiting?", "Stop waiting", "Keep waiting");
+  EXPECT_TRUE(w.visible());
+  EXPECT_TRUE(w.CancelButton.visible());
+  EXPECT_EQ("Stop waiting", w.OKButton.text());
+  EXPECT_EQ("Keep waiting", w.CancelButton.text());
+  w.CancelButton.click();
+  EXPECT_EQ("Cancel", w.answer());
+  w.showDirect("Fatal Error: no answer", "Quit");
+  EXPECT_FALSE(w.CancelButton.visible());
+  EXPECT_EQ("Quit", w.OKButton.text());
+  loop.runFor(11);
+  w.ShowMessage("Comms. Error during\rSet mode", 10);
+  EXPECT_FALSE(w.CancelButton.visible());
+  EXPECT_EQ("OK", w.OKButton.text());
+}
+
 }  // namespace
 }  // namespace vexo::core

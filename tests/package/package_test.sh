@@ -3,7 +3,7 @@
 # fixture) and unpacks it; the other steps check that one package.
 #
 #   package_test.sh STEP BUILD_DIR VERSION CPACK
-#   STEP: build | contents | lintian | metadata | programs
+#   STEP: build | contents | lintian | hardening | metadata | programs
 set -euo pipefail
 step=$1 build=$2 version=$3 cpack=$4
 dir=$build/package
@@ -73,6 +73,26 @@ lintian)
   need lintian
   out=$(lintian --fail-on error --display-info "$deb" 2>&1) || { echo "$out"; fail "lintian errors"; }
   echo "${out:-lintian: no tags}"
+  ;;
+
+hardening)
+  # Debian's hardening flags reached every program: lintian names none of its hardening
+  # tags, hardening-check passes each program, and no compiler notes (.comment) are left.
+  need lintian
+  need hardening-check
+  need readelf
+  tags=$(lintian --display-info --display-experimental "$deb" 2>&1 | grep -E ' hardening-' || true)
+  [ -z "$tags" ] || fail "lintian hardening tags: $tags"
+  # Control-flow protection is left out of the check: Debian 12's C start files carry no IBT
+  # mark, so no program linked here can show it whatever its own objects are built with.
+  for p in "${programs[@]}"; do
+    out=$(hardening-check --nocfprotection "$root/usr/bin/$p") || fail "hardening-check $p: $out"
+    if readelf -S "$root/usr/bin/$p" | grep -q '\.comment'; then fail "$p keeps .comment"; fi
+  done
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+    "$root/usr/share/metainfo/$id.metainfo.xml" || fail "metainfo project_license"
+  grep -q '^License: GPL-3.0+' "$root/usr/share/doc/vexodde/copyright" || fail "copyright licence"
+  echo "hardened: ${programs[*]}"
   ;;
 
 metadata)

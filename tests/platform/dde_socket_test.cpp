@@ -160,7 +160,7 @@ TEST_F(SocketDdeTest, UnsafeLinkDirectoryIsRefused) {
        [&](const std::string& d) {
          std::filesystem::create_directory(runtime.path() + "/real");
          chmod((runtime.path() + "/real").c_str(), 0700);
-         symlink((runtime.path() + "/real").c_str(), d.c_str());
+         std::filesystem::create_directory_symlink(runtime.path() + "/real", d);
        },
        "symlink"},
       {"plain file", [](const std::string& d) { std::ofstream(d) << "x"; }, "not a directory"},

@@ -107,6 +107,77 @@ TEST_F(RadioWindow, EnablingRulesFollowTheModel) {
   EXPECT_TRUE(win().CheckLog.enabled());
 }
 
+// Choosing a model fills in what its family's radios need: the pause after a command, the
+// wait for a reply, and a bidirectional interface where the radio can answer. The operator
+// can change them; a stored radio keeps its own values.
+TEST_F(RadioWindow, ChoosingAModelFillsItsFamilysDelaysAndDirection) {
+  load();
+  win().RadioIndex.setText("1");
+  win().RadioEnable.click();
+  struct Case {
+    const char* model;
+    const char* commandDelay;
+    const char* replyTimeout;
+    int bidir;
+  } cases[] = {
+      {"IC-910", "20", "1000", 1},    // Icom CI-V: answers, the operator may untick it
+      {"IC-R7000", "20", "1000", 1},  // the CI-V receivers answer too
+      {"PCR-1000", "20", "400", 1},   // PCR
+      {"FT-847", "300", "1000", 1},   // Yaesu: each model its own pacing
+      {"FT-817", "10", "1000", 1},
+      {"FT-897", "25", "500", 1},
+      {"VR-5000", "560", "1000", 0},  // one-way by its rules
+      {"AR-8000", "20", "500", 1},    // AOR
+      {"TS-790", "20", "1000", 1},    // Kenwood: answers, the operator may untick it
+      {"TS-2000", "20", "500", 1},
+      {"TrakBox", "200", "1000", 1},  // no published figures: the general defaults
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    win().RadioModel.setText("None");
+    win().RadioBidir.setValue(0);
+    win().RadioControlDelay.setText("7");
+    win().RadioReplyTime.setText("7");
+    win().RadioModel.setText(c.model);
+    EXPECT_EQ(c.commandDelay, win().RadioControlDelay.text());
+    EXPECT_EQ(c.replyTimeout, win().RadioReplyTime.text());
+    EXPECT_EQ(c.bidir, win().RadioBidir.value());
+  }
+
+  // Stored radios load their own values; keys never stored read as they always did.
+  put("Rig2", "Radio_model", "IC-910");
+  put("Rig2", "Radio_bidir", "0");
+  put("Rig2", "Radio_Control_delay", "150");
+  rig(3, "IC-910");
+  load();
+  win().RadioIndex.setText("2");
+  EXPECT_EQ(0, win().RadioBidir.value());
+  EXPECT_EQ("150", win().RadioControlDelay.text());
+  win().RadioIndex.setText("3");
+  EXPECT_EQ(0, win().RadioBidir.value());
+  EXPECT_EQ("200", win().RadioControlDelay.text());
+  EXPECT_EQ("1000", win().RadioReplyTime.text());
+}
+
+// "Close" drops what was not saved: the next opening shows what the station uses.
+TEST_F(RadioWindow, CloseDropsTheEditsNotSaved) {
+  rig(1, "IC-910");
+  put("Rig1", "Radio_delay", "750");
+  load();
+  win().show();
+  win().RadioIndex.setText("1");
+  win().RadioDelay.setText("100");
+  win().RadioModel.setText("FT-817");
+  win().CheckLog.setValue(1);
+  win().RadioFinish.click();
+  EXPECT_FALSE(win().visible());
+  EXPECT_EQ("750", win().RadioDelay.text());
+  EXPECT_EQ("IC-910", win().RadioModel.text());
+  EXPECT_EQ(0, win().CheckLog.value());
+  EXPECT_EQ("IC-910", get("Rig1", "Radio_model"));  // and nothing was written
+  EXPECT_EQ("750", get("Rig1", "Radio_delay"));
+}
+
 TEST_F(RadioWindow, SaveWritesTheProfileAndRebuildsTheMainLists) {
   load();
   win().RadioIndex.setText("1");
@@ -125,6 +196,9 @@ TEST_F(RadioWindow, SaveWritesTheProfileAndRebuildsTheMainLists) {
   EXPECT_EQ("1", get("Rig1", "Radio_enable"));
   EXPECT_EQ("1", get("Config", "Radio_log"));
   EXPECT_EQ((V{"None", "1"}), station().frmMain.DownlinkIndex.items());
+  // The number after the new radio is offered at once, radio 1 still chosen.
+  EXPECT_EQ((V{"1", "2"}), win().RadioIndex.items());
+  EXPECT_EQ("1", win().RadioIndex.text());
 
   win().RadioIndex.setText("2");
   win().RadioEnable.click();

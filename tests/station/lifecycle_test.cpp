@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -195,6 +196,30 @@ TEST_F(LifecycleTest, ShutDownSavesChoicesAndOnScreenGeometryThenEnds) {
   EXPECT_TRUE(sim_.loop.quitRequested());
 }
 
+// The window is remembered wherever it is on the screen, its origin included; a window
+// outside the screen is not.
+TEST_F(LifecycleTest, GeometryIsSavedWheneverTheWindowIsOnTheScreen) {
+  struct Case {
+    int left, top;
+    const char* saved;
+  } cases[] = {{0, 0, "0"}, {1500, 0, "1500"}, {-15, 300, "<absent>"}, {999999, 300, "<absent>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    sim::SimServices sim;
+    Station st(sim.services(), dir_);
+    StartUp(st, {});
+    st.frmMain.left = c.left;
+    st.frmMain.top = c.top;
+    st.frmMain.width = 4000;
+    ShutDown(st);
+    auto read = [&sim](const char* key) {
+      return sim.settings.read("Vexo_DDE_Client", "Config", key).value_or("<absent>");
+    };
+    EXPECT_EQ(c.saved, read("WindowPositionLeft"));
+    EXPECT_EQ(std::string(c.saved) == "<absent>" ? "<absent>" : "4000", read("WindowWidth"));
+  }
+}
+
 // A kill during a Save must never leave a window's keys half old, half new: each Save, and
 // the shut-down save, hands the store all its changes as one batch (one write of the file).
 TEST_F(LifecycleTest, EachSaveIsOneBatchOfTheStore) {
@@ -225,13 +250,13 @@ TEST_F(LifecycleTest, EachSaveIsOneBatchOfTheStore) {
   }
 }
 
-TEST_F(LifecycleTest, ShutDownWithTopAtZeroSavesNoGeometry) {
+TEST_F(LifecycleTest, AHelpFileThatIsNotThereSaysSo) {
   start();
-  station().frmMain.left = 1500;
-  station().frmMain.top = 0;
-  ShutDown(station());
-  EXPECT_EQ(get("Config", "WindowPositionLeft"), "<absent>");
-  EXPECT_EQ(get("Config", "Track_Rev"), "True");
+  sim_.desktop.openResult = ENOENT;
+  station().frmMain.MenuHelpFile.click();
+  EXPECT_TRUE(station().frmMessage.visible());
+  EXPECT_EQ(station().frmMessage.Label1.text(),
+            "Help file readme.txt not found\r(vexodde --help shows where it is looked for)");
 }
 
 TEST_F(LifecycleTest, HelpMenusOpenTheHelpFilesOfTheWorkingDirectoryOrTheShippedOnes) {

@@ -266,10 +266,13 @@ class MainWindowTest : public QObject {
     // Centred on the main window (to a pixel of rounding).
     QPoint offset = m.frameGeometry().center() - rig_->view.frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, "message window not centred");
-    QTest::mouseClick(child<QPushButton>(m, "CancelButton"), Qt::LeftButton);
+    // One button: both would only close it.
+    QVERIFY(!child<QPushButton>(m, "CancelButton")->isVisible());
+    QCOMPARE(child<QPushButton>(m, "OKButton")->text(), QStringLiteral("OK"));
+    QTest::mouseClick(child<QPushButton>(m, "OKButton"), Qt::LeftButton);
     QTRY_VERIFY(!m.isVisible());
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmMessage.answer(); }),
-             std::string("Cancel"));
+             std::string("OK"));
     QCOMPARE(rig_->onEngine([this](station::Station&) { return rig_->desktop.beeps; }), 1);
   }
 
@@ -314,6 +317,29 @@ class MainWindowTest : public QObject {
     QVERIFY(rotor.has_value());
     QCOMPARE(rotor->az, 271.4);
     QCOMPARE(rotor->el, 12.0);
+  }
+
+  // At the default width a line too long loses its middle, never its end (the state), and
+  // the tooltip keeps it whole.
+  void statusLineFitsTheDefaultWidth() {
+    ui::MainWindowView& v = rig_->view;
+    auto* line = child<QLabel>(v, "StatusLine");
+    const std::string path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4E5-if00-port0";
+    rig_->onEngine([path](station::Station& s) {
+      s.frmRotor.RotorType.setText("GS-232");
+      s.frmRotor.RotorPort.setText(path);
+    });
+    v.refreshStatus();
+    QTRY_VERIFY(line->toolTip().contains(QString::fromStdString(path)));
+    const QStringList lines = line->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.last().endsWith(QLatin1String("nothing sent yet")));
+    QVERIFY(lines.last().contains(QChar(0x2026)));  // the middle of the path gave way
+    for (const QString& l : lines)
+      QVERIFY2(line->fontMetrics().horizontalAdvance(l) <= line->contentsRect().width(),
+               qPrintable(l));
+    // Wider, the whole line shows.
+    v.resize(v.width() * 3, v.height());
+    QTRY_VERIFY(line->text().contains(QString::fromStdString(path)));
   }
 
   // A pass as the tracking link writes it: the name, then each reading's angles.
@@ -426,6 +452,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(desktop.openDocument(path.toStdString()), 0);
     QTest::qWait(50);
     QVERIFY(!desktop.helpView()->isVisible());
+  }
+
+  // A viewer that starts and then fails (a terminal editor started without a terminal)
+  // leaves the file to the program's own window; one that succeeds does not.
+  void helpFileFallsBackWhenTheViewerExitsWithAnError() {
+    QString path = dir_->filePath("readme.txt");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("Help\n");
+    }
+    struct Case {
+      const char* viewer;
+      bool fallsBack;
+    } cases[] = {{"false", true}, {"no-such-viewer-program", true}, {"true", false}};
+    for (const Case& c : cases) {
+      ui::QtDesktop desktop;
+      desktop.viewerCommand = QStringList{QLatin1String(c.viewer)};
+      QCOMPARE(desktop.openDocument(path.toStdString()), 0);
+      if (c.fallsBack) {
+        QTRY_VERIFY2(desktop.helpView() && desktop.helpView()->isVisible(), c.viewer);
+        QCOMPARE(desktop.helpView()->text(), QStringLiteral("Help\n"));
+      } else {
+        QTest::qWait(500);
+        QVERIFY2(!desktop.helpView(), c.viewer);
+      }
+    }
   }
 
   void qtDesktopMeasuresScreenAndRefusesMissingDocuments() {

@@ -158,8 +158,7 @@ class SettingsViewsTest : public QObject {
     QCOMPARE(types, expected);
     QCOMPARE(child<QComboBox>(v, "RotorPort")->count(), 8);
     QCOMPARE(child<QComboBox>(v, "RotorBaud")->itemText(3), QStringLiteral("9600"));
-    QCOMPARE(child<QLabel>(v, "RotorPaceDelayLabel")->text(),
-             QStringLiteral("Pace Delay (Secs.):"));
+    QCOMPARE(child<QLabel>(v, "RotorPaceDelayLabel")->text(), QStringLiteral("Pace delay (s):"));
 
     // The model hides: the view closes. Shown again, then the close box runs "Close".
     rig_->onEngine([](station::Station& s) { s.frmRotor.hide(); });
@@ -169,6 +168,70 @@ class SettingsViewsTest : public QObject {
     v.close();
     QTRY_VERIFY(!v.isVisible());
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.visible(); }), false);
+  }
+
+  // One Escape closes any settings window, also with the keyboard in an editable list; the
+  // edits not saved go with it.
+  void escapeClosesEveryWindowFromAnEditableList() {
+    for (const ui::SettingsLayout& layout : ui::SettingsLayouts()) {
+      if (!layout.closeButton) continue;  // the endpoint windows: no list to type in
+      ui::SettingsWindowView& v = rig_->view(layout.window);
+      rig_->onEngine([&layout](station::Station& s) { layout.select(s).show(); });
+      QTRY_VERIFY2(v.isVisible(), layout.window);
+      // The first list that takes typing now (else a text field: the window has no such list).
+      QWidget* field = nullptr;
+      for (QComboBox* list : v.findChildren<QComboBox*>())
+        if (!field && list->isEnabled() && list->isEditable()) field = list->lineEdit();
+      for (QLineEdit* edit : v.findChildren<QLineEdit*>())
+        if (!field && edit->isEnabled()) field = edit;
+      QVERIFY2(field, layout.window);
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Escape);
+      QTRY_VERIFY2(!v.isVisible(), layout.window);
+      QCOMPARE(
+          rig_->onEngine([&layout](station::Station& s) { return layout.select(s).visible(); }),
+          false);
+    }
+
+    // The radio window shows the stored radio again after an edit left unsaved.
+    ui::SettingsWindowView& radio = rig_->view("frmRadio");
+    rig_->onEngine([](station::Station& s) {
+      s.frmRadio.show();
+      s.frmRadio.RadioIndex.setText("1");
+    });
+    QTRY_VERIFY(radio.isVisible());
+    auto* delay = child<QLineEdit>(radio, "RadioDelay");
+    QTRY_COMPARE(delay->text(), QStringLiteral("750"));
+    delay->selectAll();
+    QTest::keyClicks(delay, "100");
+    QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRadio.RadioDelay.text(); }),
+                 std::string("100"));
+    QTest::keyClick(delay, Qt::Key_Escape);
+    QTRY_VERIFY(!radio.isVisible());
+    rig_->onEngine([](station::Station& s) { s.frmRadio.show(); });
+    QTRY_VERIFY(radio.isVisible());
+    QTRY_COMPARE(delay->text(), QStringLiteral("750"));
+  }
+
+  // A Save that went through says so beside the buttons; a refused one does not.
+  void saveShowsThatItHappened() {
+    ui::SettingsWindowView& v = rig_->view("frmRotor");
+    rig_->onEngine([](station::Station& s) { s.frmRotor.show(); });
+    QTRY_VERIFY(v.isVisible());
+    auto mark = [&v] {
+      for (QLabel* l : v.findChildren<QLabel*>())
+        if (l->objectName().isEmpty() && l->text().startsWith(QLatin1String("Saved"))) return true;
+      return false;
+    };
+    rig_->onEngine([](station::Station& s) { s.frmRotor.RotorStep.setText("x"); });
+    child<QPushButton>(v, "Save")->click();
+    QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Notice")));
+    QVERIFY(!mark());
+    rig_->onEngine([](station::Station& s) { s.frmRotor.RotorStep.setText("1"); });
+    child<QPushButton>(v, "Save")->click();
+    QTRY_VERIFY(mark());
+    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_step"),
+             std::optional<std::string>("1"));
   }
 
   void linkViewOffersHamlibNetWithItsPortsAndTheirState() {
@@ -213,6 +276,7 @@ class SettingsViewsTest : public QObject {
     QTRY_VERIFY(v.isVisible());
 
     auto* step = child<QLineEdit>(v, "RotorStep");
+    step->selectAll();  // over the step a new window starts with
     QTest::keyClicks(step, "2.5");
     QTRY_COMPARE(rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorStep.text(); }),
                  std::string("2.5"));
@@ -225,6 +289,7 @@ class SettingsViewsTest : public QObject {
     QTRY_VERIFY(bidir->isChecked() && !bidir->isEnabled());
     QVERIFY(!flip->isChecked() && !flip->isEnabled());
     QVERIFY(pace->isEnabled() && paceLabel->isEnabled());
+    pace->selectAll();
     QTest::keyClicks(pace, "0.1");
     QTRY_COMPARE(
         rig_->onEngine([](station::Station& s) { return s.frmRotor.RotorPaceDelay.text(); }),
@@ -278,7 +343,8 @@ class SettingsViewsTest : public QObject {
     for (const Case& c : cases) {
       pick(index, c.number);
       QTRY_COMPARE(model->currentText(), QLatin1String(c.model));
-      QCOMPARE(child<QComboBox>(v, "RadioPort")->currentText(), QLatin1String(c.port));
+      // The port is loaded after the model and its rules: once it shows, so do they.
+      QTRY_COMPARE(child<QComboBox>(v, "RadioPort")->currentText(), QLatin1String(c.port));
       QCOMPARE(address->isEnabled(), c.addressEnabled);
       QCOMPARE(child<QLabel>(v, "LabelAddress")->isEnabled(), c.addressEnabled);
       QCOMPARE(child<QCheckBox>(v, "CheckLogCom")->isEnabled(), c.logCommandsEnabled);
@@ -311,7 +377,7 @@ class SettingsViewsTest : public QObject {
     QVERIFY(enable->isEnabled());
   }
 
-  // "Delete least Radio" names the radio it deletes and asks; with no radio selected it does
+  // "Delete last radio" names the radio it deletes and asks; with no radio selected it does
   // nothing at all.
   void deletingARadioAsksFirstNamingIt() {
     ui::SettingsWindowView& v = rig_->view("frmRadio");
@@ -384,17 +450,21 @@ class SettingsViewsTest : public QObject {
     ui::SettingsWindowView& rotor = rig_->view("frmRotor");
     rig_->onEngine([](station::Station& s) {
       s.frmRotor.show();
-      s.frmRotor.RotorType.setText("GS-232");  // nothing stored: every number field blank
+      s.frmRotor.RotorType.setText("GS-232");
+      for (core::Control* c :
+           {&s.frmRotor.RotorAzOffset, &s.frmRotor.RotorElOffset, &s.frmRotor.RotorAzPark,
+            &s.frmRotor.RotorElPark, &s.frmRotor.RotorTimeOutDelay})
+        c->setText("");
       s.frmRotor.RotorStep.setText("x");
     });
     QTRY_VERIFY(rotor.isVisible());
     child<QPushButton>(rotor, "Save")->click();
     QTRY_VERIFY(rotor.findChild<QMessageBox*>(QStringLiteral("Notice")));
     QCOMPARE(rotor.findChild<QMessageBox*>(QStringLiteral("Notice"))->text(),
-             QStringLiteral("Step (deg.) is not a number.\n"
+             QStringLiteral("Step (\u00b0) is not a number.\n"
                             "Offset, Azimuth is empty.\nOffset, Elevation is empty.\n"
                             "Park, Azimuth is empty.\nPark, Elevation is empty.\n"
-                            "Time Out (Secs.) is empty."));
+                            "Time-out (s) is empty."));
     QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_mode"), std::nullopt);
 
     rig_->onEngine([](station::Station& s) {
@@ -426,7 +496,7 @@ class SettingsViewsTest : public QObject {
     child<QPushButton>(radio, "RadioSave")->click();
     QTRY_VERIFY(radio.findChild<QMessageBox*>(QStringLiteral("Notice")));
     QCOMPARE(radio.findChild<QMessageBox*>(QStringLiteral("Notice"))->text(),
-             QStringLiteral("Reply timeout (mSec) is empty.\nLoop delay (mSec.) is not a whole "
+             QStringLiteral("Reply timeout (ms) is empty.\nLoop delay (ms) is not a whole "
                             "number."));
     QCOMPARE(rig_->settings.read(core::kAppName, "Rig2", "Radio_delay"), std::nullopt);
   }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -341,7 +342,94 @@ class StationSetupTest : public QObject {
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.DownlinkChannel.Handle; }), handle);
   }
 
+  // A new operator's first hour, from the windows only: two simulated devices mapped, a radio
+  // set up with its model's defaults, the free number offered at once, the rotor window filled
+  // in so its first Save goes through, and a status line that names the devices as the port
+  // lists do.
+  void aNewOperatorSetsUpARadioAndTheRotorFromTheWindows() {
+    start([](sim::MemorySettings& s) {
+      s.write(kApp, "Ports", "COM5", "sim:IC-910");
+      s.write(kApp, "Ports", "COM6", "sim:GS-232");
+    });
+    ui::SettingsWindowView& radioView = rig_->view("frmRadio");
+    child<QAction>(rig_->main, "MenuSettingsRadio")->trigger();
+    QTRY_VERIFY(radioView.isVisible());
+    auto* index = child<QComboBox>(radioView, "RadioIndex");
+    QTRY_COMPARE(shown(index), QStringList{"1"});
+    pick(index, QStringLiteral("1"));
+    child<QCheckBox>(radioView, "RadioEnable")->click();
+    pick(child<QComboBox>(radioView, "RadioModel"), QStringLiteral("IC-910"));
+    QTRY_VERIFY(child<QCheckBox>(radioView, "RadioBidir")->isChecked());
+    QCOMPARE(child<QLineEdit>(radioView, "RadioControlDelay")->text(), QStringLiteral("20"));
+    QCOMPARE(child<QLineEdit>(radioView, "RadioReplyTime")->text(), QStringLiteral("1000"));
+    pick(child<QComboBox>(radioView, "RadioPort"), QStringLiteral("COM5"));
+    QTest::mouseClick(child<QPushButton>(radioView, "RadioSave"), Qt::LeftButton);
+    QTRY_COMPARE(shown(index), (QStringList{"1", "2"}));  // the next number, without a restart
+    QCOMPARE(index->currentText(), QStringLiteral("1"));
+    QCOMPARE(
+        rig_->onEngine([](station::Station& s) { return s.store.read("Rig1", "Radio_bidir", ""); }),
+        std::string("1"));
+
+    ui::SettingsWindowView& rotorView = rig_->view("frmRotor");
+    child<QAction>(rig_->main, "MenuSettingsRotor")->trigger();
+    QTRY_VERIFY(rotorView.isVisible());
+    auto* port = child<QComboBox>(rotorView, "RotorPort");
+    QCOMPARE(port->itemText(5), "COM5" + kDash + "simulated IC-910");
+    QCOMPARE(port->itemText(6), "COM6" + kDash + "simulated GS-232");
+    QCOMPARE(child<QLineEdit>(rotorView, "RotorStep")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(rotorView, "RotorAzPark")->text(), QStringLiteral("0"));
+    pick(child<QComboBox>(rotorView, "RotorType"), QStringLiteral("GS-232"));
+    pick(port, QStringLiteral("COM6"));
+    QTest::mouseClick(child<QPushButton>(rotorView, "Save"), Qt::LeftButton);
+    QTRY_COMPARE(
+        rig_->onEngine([](station::Station& s) { return s.store.read("Config", "Rotor_com", ""); }),
+        std::string("COM6"));
+    QVERIFY(!rotorView.findChild<QMessageBox*>());  // no field refused
+    QCOMPARE(rig_->onEngine(
+                 [](station::Station& s) { return s.store.read("Config", "Rotor_baud", ""); }),
+             std::string("9600"));
+
+    // Tracking on radio 1: the status line names its device as the lists do, and it answers.
+    rig_->onEngine([](station::Station& s) { s.frmMain.DownlinkIndex.setText("1"); });
+    rig_->main.refreshStatus();
+    auto* status = child<QLabel>(rig_->main, "StatusLine");
+    QTRY_VERIFY2(status->toolTip().contains(QStringLiteral(
+                     "Downlink radio 1: IC-910 on COM5 (simulated IC-910), answering")),
+                 qPrintable(status->toolTip()));
+  }
+
+  // The map window's buttons stay where they are however long the map grows.
+  void portsWindowButtonsStayPutAsTheMapGrows() {
+    start([](sim::MemorySettings&) {});
+    ui::SettingsWindowView& v = rig_->view("frmPorts");
+    child<QAction>(rig_->main, "MenuSettingsPorts")->trigger();
+    QTRY_VERIFY(v.isVisible());
+    auto* save = child<QPushButton>(v, "PortsSave");
+    const QPoint before = save->mapTo(&v, QPoint(0, 0));
+    const QSize size = v.size();
+    for (int n = 1; n <= 12; ++n) {
+      pick(child<QComboBox>(v, "PortsCom"), QStringLiteral("COM%1").arg(n));
+      pick(child<QComboBox>(v, "PortsDevice"), QStringLiteral("sim:GS-232"));
+    }
+    QTRY_VERIFY(
+        child<QLabel>(v, "PortsMap")->text().contains(QStringLiteral("COM12 = sim:GS-232")));
+    QCOMPARE(save->mapTo(&v, QPoint(0, 0)), before);
+    QCOMPARE(v.size(), size);
+
+    // Save says that it happened.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(savedMark(v).startsWith(QLatin1String("Saved ")));
+  }
+
  private:
+  // The "Saved hh:mm:ss" beside a window's buttons, or "".
+  static QString savedMark(QWidget& v) {
+    for (QLabel* l : v.findChildren<QLabel*>())
+      if (l->objectName().isEmpty() && l->text().startsWith(QLatin1String("Saved")))
+        return l->text();
+    return {};
+  }
+
   static void radio(sim::MemorySettings& s, int n, const char* model, const char* port) {
     const std::string rig = "Rig" + std::to_string(n);
     s.write(kApp, rig, "Radio_enable", "1");

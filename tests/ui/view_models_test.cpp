@@ -109,6 +109,11 @@ class ViewModelsTest : public QObject {
     };
     QCOMPARE(ui::StatusLines(st), expected);
 
+    // A one-way radio cannot be known to answer: the line says it is not checked.
+    st.radios[0].state = ui::DeviceState::OneWay;
+    QCOMPARE(ui::StatusLines(st)[1],
+             std::string("Downlink radio 1: IC-910 on COM3 (/dev/ttyUSB0), one-way, not checked"));
+
     // Nothing configured, nothing selected, nothing sent.
     ui::StationStatus idle;
     idle.rotor.type = "None";
@@ -140,7 +145,7 @@ class ViewModelsTest : public QObject {
       V shown;
     } rows[] = {
         {S::Answering, true, true, V::Answering},
-        {S::Answering, false, true, V::Open},
+        {S::Answering, false, true, V::OneWay},
         {S::NotAnswering, true, true, V::NotAnswering},
         {S::Gone, true, false, V::Gone},
         {S::Transmitting, true, true, V::Transmitting},

@@ -252,8 +252,8 @@ long LoopbackListenerUid(int port) {
   if (!f) return -1;
   char line[512];
   long uid = -1;
-  std::fgets(line, sizeof line, f);  // the heading
-  while (uid < 0 && std::fgets(line, sizeof line, f)) {
+  bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
+  while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
     unsigned localAddr = 0, localPort = 0, state = 0;
     unsigned long owner = 0;
     if (std::sscanf(line, " %*u: %8X:%4X %*X:%*X %X %*X:%*X %*X:%*X %*X %lu", &localAddr,

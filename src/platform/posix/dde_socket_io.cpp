@@ -34,8 +34,8 @@ long LoopbackPeerUid(const sockaddr_in& peer, int ourPort) {
   if (!f) return -1;
   char line[512];
   long uid = -1;
-  std::fgets(line, sizeof line, f);  // the heading
-  while (uid < 0 && std::fgets(line, sizeof line, f)) {
+  bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
+  while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
     unsigned localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0;
     unsigned long owner = 0;
     if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %lu", &localAddr,

@@ -45,6 +45,9 @@ Family AorFamily() {
   f.name = "AOR";
   f.listed = {{18, "AR-5000", nullptr, "9600"}, {19, "AR-8000", nullptr, "9600"}};
   f.bands = {{"AR-5000", {{0.01, 2600}}}, {"AR-8000", {{0.5, 1900}}}};
+  // Hamlib 4.5 (rigctl -m 5002 and 5004 -u): no pause after a command, replies within
+  // 200 ms; 20 ms lets the receiver take each line, 500 ms leaves room for an adapter.
+  SetModelDelays(f.listed, {}, 20, 500);
   f.windowRules = {{{"AR-8000"}, D, C, D, D, U, D}, {{"AR-5000"}, D, U, E, D, U, D}};
   f.rows = {aorRow("AR-8000", {{StepKind::Mode, AR8000RadioSetMode}}),
             aorRow("AR-5000",

@@ -50,6 +50,16 @@ std::vector<std::string> ModelList() {
   return names;
 }
 
+void SetModelDelays(std::vector<ListedModel>& listed, std::vector<std::string> models,
+                    int commandDelayMs, int replyTimeoutMs) {
+  for (ListedModel& m : listed) {
+    if (!models.empty() && std::find(models.begin(), models.end(), m.name) == models.end())
+      continue;
+    m.commandDelayMs = commandDelayMs;
+    m.replyTimeoutMs = replyTimeoutMs;
+  }
+}
+
 const ListedModel* ListedModelFor(const std::string& model) {
   for (const Family& f : Families())
     for (const ListedModel& m : f.listed)

@@ -37,6 +37,10 @@ struct ListedModel {
   std::string name;
   const char* address = nullptr;  // usual bus address (hex, CI-V), or nullptr
   const char* baud = nullptr;     // usual baud rate, or nullptr
+  // The pause after each command and the wait for a reply the model's interface needs, ms
+  // (the family unit gives them, with where the figures come from).
+  int commandDelayMs = 200;
+  int replyTimeoutMs = 1000;
 };
 
 // The frequency ranges a model tunes (its VFO's range, from the radio's manual), MHz.
@@ -44,6 +48,10 @@ struct ModelBands {
   std::string model;
   std::vector<std::pair<double, double>> mhz;
 };
+// Sets the command pause and reply wait of every listed model named in `models` (all listed
+// models of the family when `models` is empty).
+void SetModelDelays(std::vector<ListedModel>& listed, std::vector<std::string> models,
+                    int commandDelayMs, int replyTimeoutMs);
 
 struct Family {
   std::string name;

@@ -183,6 +183,11 @@ Family IcomFamily() {
              {"IC-706", {{0.03, 60}, {144, 148}}},
              {"IC-R7000", {{25, 1000}, {1025, 2000}}},
              {"IC-R8500", {{0.1, 2000}}}};
+  // Hamlib 4.5 (rigctl -m <model> -u) gives every one of these CI-V models no pause after a
+  // command and a 1000 ms reply time-out. CI-V is one shared half-duplex bus on which the
+  // radio echoes each frame and then answers: 20 ms lets the echo and the reply clear the bus
+  // before the next frame goes out.
+  SetModelDelays(f.listed, {}, 20, 1000);
   f.windowRules = {{{"IC-746", "IC-275", "IC-475", "IC-706", "IC-821", "IC-910", "IC-970",
                      "IC-R7000", "IC-R8500"},
                     E,

@@ -237,6 +237,12 @@ Family KenwoodFamily() {
              {"TS-811", {{430, 450}}},
              {"TM-D700", {{118, 174}, {410, 470}}},
              {"TH-D7", {{118, 174}, {400, 470}}}};
+  // Hamlib 4.5 (rigctl -m <model> -u) gives these models no pause after a command and a reply
+  // time-out of 1000 ms (TS-790 2007, TS-711 2006, TS-811 2008, TM-D700 2026), 500 ms (TH-D7A
+  // 2017) and 200 ms with ten tries (TS-2000 2014, so 500 ms here for one try). Kenwood
+  // commands end with ";" and the radio takes the next one as soon as it has answered: 20 ms.
+  SetModelDelays(f.listed, {}, 20, 1000);
+  SetModelDelays(f.listed, {"TH-D7", "TS-2000"}, 20, 500);
   f.windowRules = {{{"TM-D700", "TH-D7", "TS-2000"}, D, C, D, D, U, D},
                    {{"TS-790", "TS-711", "TS-811"}, D, E, D, D, U, D}};
   f.rows = {ts790(), ts2000(), ts711({"TS-711", "TS-811"}), tmd700({"TM-D700", "TH-D7"})};

@@ -39,6 +39,9 @@ Family PcrFamily() {
   f.name = "PCR";
   f.listed = {{10, "PCR-1000", nullptr, "9600"}};
   f.bands = {{"PCR-1000", {{0.01, 1300}}}};
+  // Hamlib 4.5 (rigctl -m 4001 -u): 12 ms between bytes and 2 ms after a command, replies
+  // within 400 ms. Its commands are short ASCII lines, so 20 ms after each covers the pacing.
+  SetModelDelays(f.listed, {}, 20, 400);
   f.windowRules = {{{"PCR-1000"}, D, C, E, E, U, D, "9600"}};
   ModelRow r;
   r.models = {"PCR-1000"};

@@ -292,6 +292,25 @@ Family YaesuFamily() {
              {"FT-897", {{0.1, 56}, {76, 108}, {118, 164}, {420, 470}}},
              {"VR-5000", {{0.1, 2600}}},
              {"FRG-9600", {{60, 905}}}};
+  // From Hamlib 4.5's capabilities of each model (rigctl -m <model> -u: write delay per byte,
+  // post-write delay, reply time-out). The CAT commands are five-byte blocks, so the pause
+  // after a command covers the post-write delay plus five inter-byte delays.
+  //   FT-847 (1001): 50 ms per byte, 50 ms after, 1000 ms: the radio needs the slow pace.
+  //   FT-736R (1010): 30 ms per byte, 2000 ms.
+  //   FT-100 (1021): 25 ms after, 100 ms; its 32-byte status block takes 67 ms at 4800 baud,
+  //   so 300 ms leaves room for a USB adapter's latency.
+  //   FT-817 (1020): 1 ms per byte, 3000 ms (the retry window of five tries); one try
+  //   answers within a few tens of ms, so 1000 ms.
+  //   FT-897 (1023): 5 ms per byte, 200 ms; 500 ms leaves room for an adapter.
+  //   FRG-9600 (1018): 300 ms after each command; it answers nothing.
+  //   VR-5000 (1026): 70 ms per byte, 210 ms after, 1000 ms.
+  SetModelDelays(f.listed, {"FT-847"}, 300, 1000);
+  SetModelDelays(f.listed, {"FT-736"}, 150, 2000);
+  SetModelDelays(f.listed, {"FT-100"}, 25, 300);
+  SetModelDelays(f.listed, {"FT-817"}, 10, 1000);
+  SetModelDelays(f.listed, {"FT-897"}, 25, 500);
+  SetModelDelays(f.listed, {"FRG-9600"}, 300, 1000);
+  SetModelDelays(f.listed, {"VR-5000"}, 560, 1000);
   f.windowRules = {{{"FT-100", "FT-817", "FT-897"}, D, C, D, D, E, E},
                    {{"FT-847", "FT-736"}, D, C, D, D, U, D},
                    {{"VR-5000"}, D, U, E, D, U, D},
