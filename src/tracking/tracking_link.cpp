@@ -101,6 +101,7 @@ void SetUpLink(TrackingContext& st) {
   TrackingLink& link = st.link;
   SetPollInterval(st, st.Cdbl2(d.Interval.text()));
   dropConversation(link);
+  link.missedReadings = 0;
   link.LinkTopic = d.SourceApplication.text() + "|" + d.Topic.text();
   link.LinkItem = d.Item.text();
   DDE_Test(st);
@@ -170,7 +171,15 @@ void DDEPollTimer_Timer(TrackingContext& st) {
     showNoLink(st);
     return;
   }
-  if (error != platform::kDdeOk) return;  // values kept; the next poll tries again
+  if (error != platform::kDdeOk) {
+    // Values kept and the next poll tries again, unless the program keeps failing.
+    if (++link.missedReadings >= kMissedReadingsForNoLink) {
+      dropConversation(link);
+      showNoLink(st);
+    }
+    return;
+  }
+  link.missedReadings = 0;
   w.DDELabel.setText(text);
 
   if (text.find("NO SATELLITE") != std::string::npos) {
@@ -190,9 +199,19 @@ void RetryNotifyLink(TrackingContext& st) {
   if (!IsLinkFormat(format) || link.LinkTopic.empty()) return;
   if (link.conversation && link.conversation->alive()) return;
   const double now = st.os.clock.now();
-  if (now < link.nextNotifyRetry) return;
+  if (link.conversation) {  // it was alive at the last look: the program went away
+    dropConversation(link);
+    showNoLink(st);
+    link.nextNotifyRetry = now;
+  }
+  // Called once a second: a retry due within a quarter second is taken now, so the
+  // attempts stay kNotifyRetrySeconds apart and do not slip a tick.
+  if (now + 0.25 < link.nextNotifyRetry) return;
   link.nextNotifyRetry = now + kNotifyRetrySeconds;
-  if (!DDE_Test(st)) return;
+  if (!DDE_Test(st)) {
+    showNoLink(st);
+    return;
+  }
   st.log.ddeEvent("Tracking program found, link set up ");
   LinkNotified(st);
   if (st.ended()) return;
