@@ -44,6 +44,9 @@ contents)
     ./usr/share/icons/hicolor/scalable/apps/$id.svg
     ./usr/share/metainfo/$id.metainfo.xml
   )
+  # The Wine bridge, where the cross compiler built it.
+  [ -f "$build/win/vexodde-bridge.exe" ] && expected+=(./usr/lib/vexodde/vexodde-bridge.exe)
+  [ -f "$build/win/vexodde-bridge-32.exe" ] && expected+=(./usr/lib/vexodde/vexodde-bridge-32.exe)
   paths=$(awk '{print $NF}' <<<"$listing")
   missing=0
   for path in "${expected[@]}"; do
