@@ -208,10 +208,7 @@ void RetryNotifyLink(TrackingContext& st) {
   // attempts stay kNotifyRetrySeconds apart and do not slip a tick.
   if (now + 0.25 < link.nextNotifyRetry) return;
   link.nextNotifyRetry = now + kNotifyRetrySeconds;
-  if (!DDE_Test(st)) {
-    showNoLink(st);
-    return;
-  }
+  if (!DDE_Test(st)) return;
   st.log.ddeEvent("Tracking program found, link set up ");
   LinkNotified(st);
   if (st.ended()) return;

@@ -26,7 +26,8 @@
 //    lost (it hangs, or no longer offers the item): "No DDE Link", as for a program that
 //    went away, and the conversation is dropped; the first reading restores the link.
 //  - Notify mode: a conversation found dead by the once-a-second RetryNotifyLink shows
-//    "No DDE Link" at once (there is no poll that would), and the link is looked for again.
+//    "No DDE Link" at once (there is no poll that would), and the link is looked for again
+//    every kNotifyRetrySeconds.
 //  - A poll never runs inside another poll, and never after the program has ended.
 #pragma once
 
@@ -76,8 +77,9 @@ void CloseLink(TrackingContext& st);
 // its services once the station runs) or which went away since. Called once a second. A
 // conversation found dead shows "No DDE Link" at once (the rotor parks); every
 // kNotifyRetrySeconds, while a link format is chosen and no conversation is alive, it tries the
-// link again ("No DDE Link" while that fails) and, once it opens, takes the first reading as
-// start-up does ("TUNE ON" for Nova).
+// link again and, once it opens, takes the first reading as start-up does ("TUNE ON" for Nova).
+// A failed attempt changes nothing shown: with SatPC32, whose rotor and radio commands may
+// come pushed with no program serving the pull link, "No DDE Link" would park what they set.
 void RetryNotifyLink(TrackingContext& st);
 // Sets the handlers of the link window, the satellite window and `DDEPollTimer`.
 void Wire(TrackingContext& st);
