@@ -370,6 +370,7 @@ struct Relayed {
   // advise data, a request or the once-a-second check.
   struct Advised {
     std::string name, value;
+    bool known = false;  // value holds what the station had
   };
   std::map<std::string, Advised> advised;
   DWORD nextCheck = 0;
@@ -467,8 +468,9 @@ std::string Key(const std::string& item) {
 // Advise data for the station, unless it already has that value of the item.
 void TellStation(Relayed& r, const std::string& item, const std::string& value) {
   auto it = r.advised.find(Key(item));
-  if (it == r.advised.end() || it->second.value == value) return;
+  if (it == r.advised.end() || (it->second.known && it->second.value == value)) return;
   it->second.value = value;
+  it->second.known = true;
   Reply(r, vexowin::Encode(vexowin::kData, {it->second.name, value}));
 }
 
@@ -493,6 +495,11 @@ void CheckAdvised() {
       }
       auto it = r->advised.find(Key(name));
       if (it == r->advised.end() || it->second.value == value) continue;
+      if (!it->second.known) {  // the first look: what the station reads at the advise
+        it->second.value = value;
+        it->second.known = true;
+        continue;
+      }
       if (!r->silenceSaid)
         Log("the advise link on " + name +
             " did not tell a change; its value is now checked once a second");
@@ -547,7 +554,10 @@ void OnRelayedMessage(Relayed& r, const Message& m) {
     case kRequest:
       if (Transact(r, XTYP_REQUEST, m.texts[0], nullptr, &value)) {
         auto it = r.advised.find(Key(m.texts[0]));
-        if (it != r.advised.end()) it->second.value = value;
+        if (it != r.advised.end()) {
+          it->second.value = value;
+          it->second.known = true;
+        }
         Reply(r, Encode(kValue, {value}));
       } else {
         Reply(r, EncodeNack(285));
@@ -566,11 +576,11 @@ void OnRelayedMessage(Relayed& r, const Message& m) {
         Reply(r, EncodeNack(285));
         return;
       }
-      // The value now, to compare the once-a-second checks with.
-      Transact(r, XTYP_REQUEST, m.texts[0], nullptr, &value);
-      r.advised[Key(m.texts[0])] = {m.texts[0], value};
+      // The value to compare the checks with: the station's request that follows, or the
+      // first check's.
+      r.advised[Key(m.texts[0])] = {m.texts[0], "", false};
       r.nextCheck = GetTickCount() + kAdviseCheckMs;
-      Reply(r, r.closing ? EncodeNack(285) : Encode(kAck));
+      Reply(r, Encode(kAck));
       return;
     case kUnadvise:
       r.advised.erase(Key(m.texts[0]));

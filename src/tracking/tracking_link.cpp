@@ -172,10 +172,14 @@ void DDEPollTimer_Timer(TrackingContext& st) {
     return;
   }
   if (error != platform::kDdeOk) {
-    // Values kept and the next poll tries again, unless the program keeps failing.
+    // Values kept and the next poll tries again, unless the program keeps failing. In notify
+    // mode no poll would come before the program's next change: the conversation is
+    // dropped, so RetryNotifyLink opens it again and takes the reading.
     if (++link.missedReadings >= kMissedReadingsForNoLink) {
       dropConversation(link);
       showNoLink(st);
+    } else if (!st.frmMain.DDEPollTimer.enabled()) {
+      dropConversation(link);
     }
     return;
   }

@@ -24,7 +24,9 @@
 //    values already written stay; a timed-out conversation is dropped and re-opened by the
 //    next DDE_Test. After kMissedReadingsForNoLink such polls in a row the program counts as
 //    lost (it hangs, or no longer offers the item): "No DDE Link", as for a program that
-//    went away, and the conversation is dropped; the first reading restores the link.
+//    went away, and the conversation is dropped; the first reading restores the link. In
+//    notify mode a failed request drops the conversation at once, so that RetryNotifyLink
+//    takes the reading again (else none would come before the program's next change).
 //  - Notify mode: a conversation found dead by the once-a-second RetryNotifyLink shows
 //    "No DDE Link" at once (there is no poll that would), and the link is looked for again
 //    every kNotifyRetrySeconds.
