@@ -482,12 +482,22 @@ TEST_F(WineBridge, NotifyModeFollowsATrackerThatPostsForAllItems) {
 
 // Most Windows tracking programs are 32-bit: one beside the 64-bit bridge, in the same prefix,
 // in poll and notify mode. Needs Wine's 32-bit half (wine32, i386 packages), which only
-// machines that run i386 programs can have.
-TEST_F(WineBridge, ThirtyTwoBitTrackerBesideTheBridge) {
-  const std::string exe = "vexodde-test-tracker-32.exe";
-  if (access((kWinDir + "/" + exe).c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no 32-bit test tracker: i686-w64-mingw32-g++ (g++-mingw-w64-i686) is not "
-                    "installed; scripts/setup.sh installs it where the machine runs i386 programs";
+// machines that run i386 programs can have. Without the 32-bit test tracker it skips before
+// making a prefix.
+class WineBridge32 : public WineBridge {
+ protected:
+  void SetUp() override {
+    if (access((kWinDir + "/" + kExe).c_str(), R_OK) != 0)
+      GTEST_SKIP() << "no 32-bit test tracker: i686-w64-mingw32-g++ (g++-mingw-w64-i686) is "
+                      "not installed; scripts/setup.sh --wine32 installs it where the machine "
+                      "runs i386 programs";
+    WineBridge::SetUp();
+  }
+  const std::string kExe = "vexodde-test-tracker-32.exe";
+};
+
+TEST_F(WineBridge32, TrackerBesideThe64BitBridge) {
+  const std::string exe = kExe;
   // Without wine32 the 64-bit loader cannot start a 32-bit program (usage: exit status 2).
   auto probe = wine({kWinDir + "/" + exe});
   int rc = probe->wait(60);
