@@ -1,16 +1,19 @@
 // vexodde-bridge.exe: joins Windows DDE inside a Wine prefix to the station's link.
 //
-//   vexodde-bridge.exe --port PORT [--token-file FILE] [--service NAME]... [--no-server]
+//   vexodde-bridge.exe [--port PORT] [--token-file FILE] [--service NAME]... [--no-server]
 //
-// PORT is the station's TCP listener ("Dde_tcp_port"). The bridge reads the listener's
-// token (from FILE, or from tcp-token-PORT in the station's link directory through Wine's
-// Z: drive), then:
+// PORT is the station's TCP listener ("Dde_tcp_port", 7355 when not given). The bridge
+// reads the listener's token (from FILE, or from tcp-token-PORT in the station's link
+// directory through Wine's Z: drive), then:
 // - Tracking programs: it listens on its own loopback port and registers each NAME (by
 //   default the eight tracking programs' service names) with the station. When the
 //   station opens a conversation on such a service, the bridge opens the same DDE
 //   conversation with the tracking program and relays request, poke, execute and advise;
 //   the program's advise data become DATA messages. The bridge knows no format: service,
-//   topic and items come from the station's own link settings.
+//   topic and items come from the station's own link settings. Wine tells no client that a
+//   program ended, so the bridge watches each partner (gone, closed, hung) and ends the
+//   relayed conversation itself; and it checks advised items once a second, since under
+//   Wine a program that announces changes for all items at once tells nobody.
 // - Programs that push commands: it is the DDE server "vexodde" with the topics "Form1"
 //   (each execute is relayed to the station's Form1 topic) and "VexoDDE" (requests and
 //   advise links on the station's fields).
@@ -43,7 +46,11 @@ int g_stationPort = 0;
 std::string g_token;
 std::vector<std::string> g_services;
 WSAEVENT g_event;
-const DWORD kDdeTimeoutMs = 1500;  // below the station's 2 s, so it hears our answer
+const DWORD kDdeTimeoutMs = 1500;   // below the station's 2 s, so it hears our answer
+const DWORD kAdviseCheckMs = 1000;  // how often advised items are compared with a request
+// The station's Dde_tcp_port that the README suggests: clear of Hamlib's 4532 and 4533 and
+// of the ports next to them that further rigctld/rotctld instances take.
+const int kDefaultStationPort = 7355;
 
 void Log(const std::string& line) {
   std::fprintf(stderr, "vexodde-bridge: %s\n", line.c_str());
@@ -359,6 +366,15 @@ struct Relayed {
   DWORD inst = 0;
   HCONV conv = nullptr;  // the DDE conversation with the tracking program
   bool closing = false;
+  // Advised items (lower-cased) -> as advised and the value the station last had, through
+  // advise data, a request or the once-a-second check.
+  struct Advised {
+    std::string name, value;
+    bool known = false;  // value holds what the station had
+  };
+  std::map<std::string, Advised> advised;
+  DWORD nextCheck = 0;
+  bool silenceSaid = false;
   ~Relayed() {
     if (conv) DdeDisconnect(conv);
     if (inst) DdeUninitialize(inst);
@@ -419,6 +435,80 @@ bool Transact(Relayed& r, UINT type, const std::string& item, const std::string*
   return true;
 }
 
+// Why the tracking program of `r` can no longer answer, or "" while it can. Wine sends no
+// XTYP_DISCONNECT when a program ends: after a clean exit the conversation is no longer
+// connected, after a kill the partner's window is gone (about a second later), and a program
+// that stopped serving its messages shows as hung (after 5 s).
+std::string PartnerTrouble(Relayed& r) {
+  CONVINFO info{};
+  info.cb = sizeof info;
+  if (!DdeQueryConvInfo(r.conv, QID_SYNC, &info)) return "its conversation is gone";
+  if (!(info.wStatus & ST_CONNECTED)) return "it closed the conversation";
+  if (!IsWindow(info.hwndPartner)) return "it ended";
+  if (IsHungAppWindow(info.hwndPartner)) return "it does not answer";
+  return {};
+}
+
+// Ends each relayed conversation whose tracking program went away or hangs: the station
+// sees its link closed and shows "No DDE Link".
+void WatchPartners() {
+  for (auto& [s, r] : g_relayed) {
+    if (r->closing || !r->conv) continue;
+    std::string why = PartnerTrouble(*r);
+    if (why.empty()) continue;
+    Log("the tracking program left the conversation (" + why + "); conversation ended");
+    EndRelayed(*r);
+  }
+}
+
+std::string Key(const std::string& item) {
+  return Lower(item);
+}
+
+// Advise data for the station, unless it already has that value of the item.
+void TellStation(Relayed& r, const std::string& item, const std::string& value) {
+  auto it = r.advised.find(Key(item));
+  if (it == r.advised.end() || (it->second.known && it->second.value == value)) return;
+  it->second.value = value;
+  it->second.known = true;
+  Reply(r, vexowin::Encode(vexowin::kData, {it->second.name, value}));
+}
+
+// Under Wine, a DdePostAdvise for all items of a topic (a NULL item) reaches no advise link,
+// so a program that announces its changes that way would give the station one reading only.
+// Each advised item is therefore requested once a second, and a value the advise link did
+// not bring is told to the station as advise data: at worst a second late. For a program
+// whose advise links work the request finds nothing new.
+void CheckAdvised() {
+  const DWORD now = GetTickCount();
+  for (auto& [s, r] : g_relayed) {
+    if (r->closing || !r->conv || r->advised.empty()) continue;
+    if (static_cast<long>(now - r->nextCheck) < 0) continue;
+    r->nextCheck = now + kAdviseCheckMs;
+    std::vector<std::string> names;
+    for (const auto& [key, a] : r->advised) names.push_back(a.name);
+    for (const auto& name : names) {
+      std::string value;
+      if (!Transact(*r, XTYP_REQUEST, name, nullptr, &value)) {
+        if (r->closing) break;
+        continue;
+      }
+      auto it = r->advised.find(Key(name));
+      if (it == r->advised.end() || it->second.value == value) continue;
+      if (!it->second.known) {  // the first look: what the station reads at the advise
+        it->second.value = value;
+        it->second.known = true;
+        continue;
+      }
+      if (!r->silenceSaid)
+        Log("the advise link on " + name +
+            " did not tell a change; its value is now checked once a second");
+      r->silenceSaid = true;
+      TellStation(*r, name, value);
+    }
+  }
+}
+
 void OnRelayedMessage(Relayed& r, const Message& m) {
   using namespace vexowin;
   if (!r.authenticated) {
@@ -447,6 +537,10 @@ void OnRelayedMessage(Relayed& r, const Message& m) {
       DdeFreeStringHandle(r.inst, svc);
       DdeFreeStringHandle(r.inst, topic);
     }
+    if (r.conv && !PartnerTrouble(r).empty()) {  // a hung program is no program
+      DdeDisconnect(r.conv);
+      r.conv = nullptr;
+    }
     if (!r.conv) {
       Reply(r, EncodeNack(282));
       r.closing = true;
@@ -458,10 +552,16 @@ void OnRelayedMessage(Relayed& r, const Message& m) {
   std::string value;
   switch (m.verb) {
     case kRequest:
-      if (Transact(r, XTYP_REQUEST, m.texts[0], nullptr, &value))
+      if (Transact(r, XTYP_REQUEST, m.texts[0], nullptr, &value)) {
+        auto it = r.advised.find(Key(m.texts[0]));
+        if (it != r.advised.end()) {
+          it->second.value = value;
+          it->second.known = true;
+        }
         Reply(r, Encode(kValue, {value}));
-      else
+      } else {
         Reply(r, EncodeNack(285));
+      }
       return;
     case kPoke:
       Reply(r, Transact(r, XTYP_POKE, m.texts[0], &m.texts[1], nullptr) ? Encode(kAck)
@@ -472,10 +572,18 @@ void OnRelayedMessage(Relayed& r, const Message& m) {
             Transact(r, XTYP_EXECUTE, "", &m.texts[0], nullptr) ? Encode(kAck) : EncodeNack(285));
       return;
     case kAdvise:
-      Reply(r, Transact(r, XTYP_ADVSTART, m.texts[0], nullptr, nullptr) ? Encode(kAck)
-                                                                        : EncodeNack(285));
+      if (!Transact(r, XTYP_ADVSTART, m.texts[0], nullptr, nullptr)) {
+        Reply(r, EncodeNack(285));
+        return;
+      }
+      // The value to compare the checks with: the station's request that follows, or the
+      // first check's.
+      r.advised[Key(m.texts[0])] = {m.texts[0], "", false};
+      r.nextCheck = GetTickCount() + kAdviseCheckMs;
+      Reply(r, Encode(kAck));
       return;
     case kUnadvise:
+      r.advised.erase(Key(m.texts[0]));
       Transact(r, XTYP_ADVSTOP, m.texts[0], nullptr, nullptr);
       Reply(r, Encode(kAck));
       return;
@@ -573,8 +681,7 @@ HDDEDATA CALLBACK Callback(UINT type, UINT fmt, HCONV conv, HSZ hsz1, HSZ hsz2, 
     }
     case XTYP_ADVDATA: {  // a tracking program's advised item changed
       Relayed* r = ByConv(conv);
-      if (r && !r->closing)
-        Reply(*r, vexowin::Encode(vexowin::kData, {HszText(hsz2, r->inst), DataText(data)}));
+      if (r && !r->closing) TellStation(*r, HszText(hsz2, r->inst), DataText(data));
       return reinterpret_cast<HDDEDATA>(DDE_FACK);
     }
     case XTYP_DISCONNECT: {  // a tracking program went away
@@ -590,21 +697,46 @@ HDDEDATA CALLBACK Callback(UINT type, UINT fmt, HCONV conv, HSZ hsz1, HSZ hsz2, 
   }
 }
 
+const char kUsage[] =
+    "usage: vexodde-bridge.exe [--port PORT] [--token-file FILE] [--service NAME]... "
+    "[--no-server]\n";
+
 int Usage() {
-  std::fputs(
-      "usage: vexodde-bridge.exe --port PORT [--token-file FILE] [--service NAME]... "
-      "[--no-server]\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::printf(
+      "%s\n"
+      "Joins Windows tracking programs in this Wine prefix to the vexodde station on this\n"
+      "machine, and serves the DDE service \"vexodde\" to programs that push commands.\n"
+      "\n"
+      "  --port PORT        the station's Dde_tcp_port (default %d)\n"
+      "  --token-file FILE  the station's token (default: tcp-token-PORT in its link\n"
+      "                     directory, $XDG_RUNTIME_DIR/vexodde-dde or vexodde-dde-* there\n"
+      "                     or in /tmp)\n"
+      "  --service NAME     a tracking program's DDE service name to offer the station;\n"
+      "                     may be repeated (default: GSC SatPC32 Satscape WXtrack Orbitron\n"
+      "                     Station WinOrbit NFW32)\n"
+      "  --no-server        do not serve \"vexodde\" inside Wine\n"
+      "  --help             this text\n"
+      "\n"
+      "It runs until ended and writes what it does on stderr. See docs/wine-bridge.md.\n",
+      kUsage, kDefaultStationPort);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool server = true;
+  g_stationPort = kDefaultStationPort;
   for (int i = 1; i < argc; ++i) {
     std::string w = argv[i];
-    if (w == "--port" && i + 1 < argc) {
+    if (w == "--help" || w == "-h" || w == "/?") {
+      return Help();
+    } else if (w == "--port" && i + 1 < argc) {
       g_stationPort = std::atoi(argv[++i]);
     } else if (w == "--token-file" && i + 1 < argc) {
       g_tokenFile = argv[++i];
@@ -663,6 +795,8 @@ int main(int argc, char** argv) {
     }
     // One event for every socket: look at each (they are few).
     AcceptAll();
+    WatchPartners();
+    CheckAdvised();
     PumpRegistration();
     PumpFields();
     std::vector<SOCKET> sockets;

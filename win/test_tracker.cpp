@@ -1,12 +1,17 @@
 // vexodde-test-tracker.exe: a tracking program for tests, speaking real Windows DDE.
 //
-//   vexodde-test-tracker.exe serve SERVICE TOPIC SCRIPT
+//   vexodde-test-tracker.exe serve SERVICE TOPIC SCRIPT [--post-all]
 //       Serves SERVICE|TOPIC. SCRIPT is a text file of lines "ITEM<TAB>VALUE"; it is read at
 //       start and again whenever it changes, and every item whose value changed is told to
-//       its advise links, as a tracking program does when its satellite moves. "\t", "\r",
-//       "\n" and "\\" in a value stand for those characters. Prints "serving SERVICE|TOPIC"
-//       when ready, "poke ITEM: VALUE" for each poke (the items stay as the script says) and
-//       "execute: COMMAND" for each execute.
+//       its advise links, as a tracking program does when its satellite moves (with
+//       --post-all, one DdePostAdvise for all items of the topic, a NULL item, as some
+//       programs do). "\t", "\r", "\n" and "\\" in a value stand for those characters.
+//       Lines that play a program's troubles: "!hang<TAB>SECONDS" stops serving messages for
+//       that long (a program busy or stuck), "!slow<TAB>SECONDS" answers each request that
+//       late from then on (a program stuck in its DDE handler; 0 ends it), "!exit" ends the
+//       program cleanly (DDE uninitialised, exit status 0). Prints "serving SERVICE|TOPIC" when
+//       ready, "poke ITEM: VALUE" for each poke (the items stay as the script says), "execute:
+//       COMMAND" for each execute, and "hang" and "exit" when it does those.
 //   vexodde-test-tracker.exe execute SERVICE TOPIC COMMAND...
 //       Sends each COMMAND as an execute, as a program that pushes rotor and radio commands.
 //   vexodde-test-tracker.exe request SERVICE TOPIC ITEM
@@ -33,6 +38,8 @@ namespace {
 
 DWORD g_inst = 0;
 HSZ g_topic = 0;
+bool g_postAll = false;
+DWORD g_slowMs = 0;  // each request is answered this late (a program stuck in its handler)
 std::map<std::string, std::string> g_items;  // lower-cased item -> value
 std::map<std::string, std::string> g_names;  // lower-cased item -> as written
 
@@ -88,6 +95,7 @@ void SetItem(const std::string& item, const std::string& value) {
   if (it != g_items.end() && it->second == value) return;
   g_items[key] = value;
   g_names[key] = item;
+  if (g_postAll) return;  // told once for the whole script
   HSZ hsz = DdeCreateStringHandleA(g_inst, item.c_str(), CP_WINANSI);
   DdePostAdvise(g_inst, g_topic, hsz);
   DdeFreeStringHandle(g_inst, hsz);
@@ -107,6 +115,8 @@ void ReadScript() {
   // A script is written whole; one without its final newline is still being written.
   if (text == g_scriptText || text.empty() || text.back() != '\n') return;
   g_scriptText = text;
+  double hang = 0;
+  bool exit = false;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -114,7 +124,26 @@ void ReadScript() {
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t tab = line.find('\t');
-    if (tab != std::string::npos) SetItem(line.substr(0, tab), Unescape(line.substr(tab + 1)));
+    std::string item = line.substr(0, tab);
+    if (item == "!exit") {
+      exit = true;
+    } else if (item == "!hang" && tab != std::string::npos) {
+      hang = std::atof(line.c_str() + tab + 1);
+    } else if (item == "!slow" && tab != std::string::npos) {
+      g_slowMs = static_cast<DWORD>(std::atof(line.c_str() + tab + 1) * 1000);
+    } else if (tab != std::string::npos) {
+      SetItem(item, Unescape(line.substr(tab + 1)));
+    }
+  }
+  if (g_postAll) DdePostAdvise(g_inst, g_topic, nullptr);
+  if (hang > 0) {
+    Print("hang");
+    Sleep(static_cast<DWORD>(hang * 1000));  // no message is served meanwhile
+  }
+  if (exit) {
+    Print("exit");
+    DdeUninitialize(g_inst);
+    std::exit(0);
   }
 }
 
@@ -126,6 +155,7 @@ HDDEDATA CALLBACK ServerCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2,
           static_cast<ULONG_PTR>(!DdeCmpStringHandles(hsz1, g_topic)));
     case XTYP_REQUEST:
     case XTYP_ADVREQ: {
+      if (g_slowMs) Sleep(g_slowMs);
       auto it = g_items.find(Lower(HszText(hsz2)));
       if (it == g_items.end() || fmt != CF_TEXT) return nullptr;
       return TextData(it->second, hsz2);
@@ -224,10 +254,14 @@ int Client(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF, as the tests read them
-  if (argc == 5 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[2], argv[3], argv[4]);
+  if ((argc == 5 || (argc == 6 && std::strcmp(argv[5], "--post-all") == 0)) &&
+      std::strcmp(argv[1], "serve") == 0) {
+    g_postAll = argc == 6;
+    return Serve(argv[2], argv[3], argv[4]);
+  }
   if (argc >= 5) return Client(argc, argv);
   std::fputs(
-      "usage: vexodde-test-tracker.exe serve SERVICE TOPIC SCRIPT\n"
+      "usage: vexodde-test-tracker.exe serve SERVICE TOPIC SCRIPT [--post-all]\n"
       "       vexodde-test-tracker.exe execute SERVICE TOPIC COMMAND...\n"
       "       vexodde-test-tracker.exe request SERVICE TOPIC ITEM\n"
       "       vexodde-test-tracker.exe advise SERVICE TOPIC ITEM SECONDS\n",

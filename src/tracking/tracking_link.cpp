@@ -102,6 +102,7 @@ void SetUpLink(TrackingContext& st) {
   TrackingLink& link = st.link;
   SetPollInterval(st, st.Cdbl2(d.Interval.text()));
   dropConversation(link);
+  link.missedReadings = 0;
   link.LinkTopic = d.SourceApplication.text() + "|" + d.Topic.text();
   link.LinkItem = d.Item.text();
   DDE_Test(st);
@@ -171,7 +172,19 @@ void DDEPollTimer_Timer(TrackingContext& st) {
     showNoLink(st);
     return;
   }
-  if (error != platform::kDdeOk) return;  // values kept; the next poll tries again
+  if (error != platform::kDdeOk) {
+    // Values kept and the next poll tries again, unless the program keeps failing. In notify
+    // mode no poll would come before the program's next change: the conversation is
+    // dropped, so RetryNotifyLink opens it again and takes the reading.
+    if (++link.missedReadings >= kMissedReadingsForNoLink) {
+      dropConversation(link);
+      showNoLink(st);
+    } else if (!st.frmMain.DDEPollTimer.enabled()) {
+      dropConversation(link);
+    }
+    return;
+  }
+  link.missedReadings = 0;
   w.DDELabel.setText(text);
 
   if (text.find("NO SATELLITE") != std::string::npos) {
@@ -191,7 +204,14 @@ void RetryNotifyLink(TrackingContext& st) {
   if (!IsLinkFormat(format) || link.LinkTopic.empty()) return;
   if (link.conversation && link.conversation->alive()) return;
   const double now = st.os.clock.now();
-  if (now < link.nextNotifyRetry) return;
+  if (link.conversation) {  // it was alive at the last look: the program went away
+    dropConversation(link);
+    showNoLink(st);
+    link.nextNotifyRetry = now;
+  }
+  // Called once a second: a retry due within a quarter second is taken now, so the
+  // attempts stay kNotifyRetrySeconds apart and do not slip a tick.
+  if (now + 0.25 < link.nextNotifyRetry) return;
   link.nextNotifyRetry = now + kNotifyRetrySeconds;
   if (!DDE_Test(st)) return;
   st.log.ddeEvent("Tracking program found, link set up ");

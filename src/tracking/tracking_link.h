@@ -22,7 +22,14 @@
 //    so a vanished program shows on the next tick, not one tick later.
 //  - Any other failed request (item refused, time-out): the poll stops there and the
 //    values already written stay; a timed-out conversation is dropped and re-opened by the
-//    next DDE_Test.
+//    next DDE_Test. After kMissedReadingsForNoLink such polls in a row the program counts as
+//    lost (it hangs, or no longer offers the item): "No DDE Link", as for a program that
+//    went away, and the conversation is dropped; the first reading restores the link. In
+//    notify mode a failed request drops the conversation at once, so that RetryNotifyLink
+//    takes the reading again (else none would come before the program's next change).
+//  - Notify mode: a conversation found dead by the once-a-second RetryNotifyLink shows
+//    "No DDE Link" at once (there is no poll that would), and the link is looked for again
+//    every kNotifyRetrySeconds.
 //  - A poll never runs inside another poll, and never after the program has ended.
 #pragma once
 
@@ -47,10 +54,15 @@ struct TrackingLink {
   std::string openTopic;
   bool polling = false;        // a poll is running
   double nextNotifyRetry = 0;  // monotonic seconds: the next RetryNotifyLink attempt
+  int missedReadings = 0;      // polls in a row whose request failed
 };
 
 // Seconds between attempts of RetryNotifyLink.
 inline constexpr double kNotifyRetrySeconds = 5;
+// Polls in a row without a reading after which the program shows as "No DDE Link": one
+// time-out or refusal is weathered, a program that keeps failing is shown as lost (with the
+// default interval of 3 s, within about 10 s).
+inline constexpr int kMissedReadingsForNoLink = 3;
 
 // The link window's load: the format list, "Log Events" disabled and clear.
 void FrmDdelink_Load(TrackingContext& st);
@@ -64,9 +76,12 @@ void StopLink(TrackingContext& st);
 void CloseLink(TrackingContext& st);
 // Notify mode has no poll that would find a tracking program which was not there when the
 // link was set up (started after the station, or reached through a bridge that can only offer
-// its services once the station runs) or which went away since. Called once a second; every
+// its services once the station runs) or which went away since. Called once a second. A
+// conversation found dead shows "No DDE Link" at once (the rotor parks); every
 // kNotifyRetrySeconds, while a link format is chosen and no conversation is alive, it tries the
 // link again and, once it opens, takes the first reading as start-up does ("TUNE ON" for Nova).
+// A failed attempt changes nothing shown: with SatPC32, whose rotor and radio commands may
+// come pushed with no program serving the pull link, "No DDE Link" would park what they set.
 void RetryNotifyLink(TrackingContext& st);
 // Sets the handlers of the link window, the satellite window and `DDEPollTimer`.
 void Wire(TrackingContext& st);

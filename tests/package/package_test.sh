@@ -44,6 +44,9 @@ contents)
     ./usr/share/icons/hicolor/scalable/apps/$id.svg
     ./usr/share/metainfo/$id.metainfo.xml
   )
+  # The Wine bridge, where the cross compiler built it (and vexodde-bridge-32.exe where the
+  # 32-bit one is installed too: not checked, a build folder may keep an older one).
+  [ -f "$build/win/vexodde-bridge.exe" ] && expected+=(./usr/lib/vexodde/vexodde-bridge.exe)
   paths=$(awk '{print $NF}' <<<"$listing")
   missing=0
   for path in "${expected[@]}"; do

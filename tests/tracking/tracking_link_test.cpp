@@ -61,7 +61,9 @@ TEST_F(LinkTest, ProgramExitingBetweenPollsShowsAtTheNextTick) {
   EXPECT_EQ(main().Satellite.text(), "No DDE Link");
 }
 
-TEST_F(LinkTest, HangingProgramCostsOneTimeoutAndKeepsValues) {
+// A program that stops answering: one time-out keeps the values; the next poll's connect
+// times out too and shows "No DDE Link" (the rotor parks); its first answer restores the link.
+TEST_F(LinkTest, HangingProgramIsWeatheredOnceThenShownAsLost) {
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10 AZ10");
   quietStation();
@@ -73,10 +75,48 @@ TEST_F(LinkTest, HangingProgramCostsOneTimeoutAndKeepsValues) {
   sim_.loop.runFor(3.0);  // one tick: the request times out
   EXPECT_EQ(main().Satellite.text(), "AO-10");
   EXPECT_EQ(main().Azimuth.text(), "10");
+  sim_.loop.runFor(6.0);
+  EXPECT_EQ(main().Satellite.text(), "No DDE Link");
+  EXPECT_EQ(main().Azimuth.text(), "10");
   sim_.dde.setHanging("GSC", false);
   publish("Tracking", "SNAO-10 AZ11");
   sim_.loop.runFor(6.0);
+  EXPECT_EQ(main().Satellite.text(), "AO-10");
   EXPECT_EQ(main().Azimuth.text(), "11");
+}
+
+// A program that answers but gives no reading (here it forgot the item; through the Wine
+// bridge a hung program looks the same, each request refused after the bridge's time-out):
+// kMissedReadingsForNoLink polls in a row without a reading show "No DDE Link"; one reading
+// restores the link and starts the count again.
+TEST_F(LinkTest, PollsWithoutAReadingShowTheProgramAsLost) {
+  startProgram("GSC", "Tracking");
+  publish("Tracking", "SNAO-10 AZ10");
+  quietStation();
+  startWithFormat("Vexo", "1");
+  sim_.loop.runFor(1.0);
+  ASSERT_EQ(main().Satellite.text(), "AO-10");
+  auto forget = [&] {
+    program_->withdrawTopic("Tracking");
+    program_->offerTopic("Tracking", {});
+  };
+  forget();
+  sim_.loop.runFor(1.0 * (tracking::kMissedReadingsForNoLink - 1));
+  EXPECT_EQ(main().Satellite.text(), "AO-10");
+  EXPECT_EQ(main().Azimuth.text(), "10");
+  sim_.loop.runFor(1.0);
+  EXPECT_EQ(main().Satellite.text(), "No DDE Link");
+  EXPECT_EQ(main().Satellite.foreColour(), core::kGrey);
+  sim_.loop.runFor(3.0);  // keeps asking without harm
+  EXPECT_EQ(main().Satellite.text(), "No DDE Link");
+
+  publish("Tracking", "SNAO-10 AZ11");
+  sim_.loop.runFor(1.0);
+  EXPECT_EQ(main().Satellite.text(), "AO-10");
+  EXPECT_EQ(main().Azimuth.text(), "11");
+  forget();  // the count starts again after a reading
+  sim_.loop.runFor(1.0 * (tracking::kMissedReadingsForNoLink - 1));
+  EXPECT_EQ(main().Satellite.text(), "AO-10");
 }
 
 TEST_F(LinkTest, NotifyModePollsOnceAtStartUpThenOnEachChange) {
@@ -120,11 +160,19 @@ TEST_F(LinkTest, NotifyModeFindsAProgramThatComesLater) {
   sim_.loop.runFor(0.1);
   EXPECT_EQ(main().Azimuth.text(), "12");  // then each change is told
 
-  program_.reset();  // the program exits, and is started again
-  sim_.loop.runFor(2.0);
+  ASSERT_EQ(main().Satellite.text(), "AO-10");
+
+  // The program exits: no poll would notice, the once-a-second look does. It is started
+  // again and found at the next attempt, at most kNotifyRetrySeconds later.
+  program_.reset();
+  sim_.loop.runFor(1.0);
+  EXPECT_EQ(main().Satellite.text(), "No DDE Link");
+  EXPECT_EQ(st.link.mode, tracking::LinkMode::None);
+  sim_.loop.runFor(1.0);
   startProgram("GSC", "Tracking");
   publish("Tracking", "SNAO-10 AZ20");
-  sim_.loop.runFor(tracking::kNotifyRetrySeconds + 1);
+  sim_.loop.runFor(tracking::kNotifyRetrySeconds - 1);
+  EXPECT_EQ(main().Satellite.text(), "AO-10");
   EXPECT_EQ(main().Azimuth.text(), "20");
 }
 

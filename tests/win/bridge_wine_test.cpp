@@ -4,7 +4,10 @@
 // TCP listener; the program drives a simulated IC-910 and GS-232 on pseudo-terminals held
 // by this test, whose received bytes are checked. Then the push endpoints the same way, the
 // tracker killed and started again. The program is started afresh for each format, so the
-// bridge also lives through station restarts (each with a new token).
+// bridge also lives through station restarts (each with a new token). Further cases: notify
+// mode with a tracker that ends (killed, closed cleanly) and one that announces changes for
+// all items at once, a tracker that hangs, and a 32-bit tracker beside the 64-bit bridge.
+// Latencies (a change on the tracker to its bytes on the rotor wire) are printed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -71,6 +74,14 @@ std::string Tagged(const char* item, const char* az) {
 
 class WineBridge : public ::testing::Test {
  protected:
+  // One prefix for the whole run (some 20 s to make), removed after the last test.
+  static void TearDownTestSuite() {
+    if (prefix_.empty()) return;
+    Shell("wineserver -k >/dev/null 2>&1");
+    fs::remove_all(prefix_);
+    prefix_.clear();
+  }
+
   void SetUp() override {
     if (kWinDir.empty()) GTEST_SKIP() << "MinGW-w64 not installed: vexodde-bridge.exe not built";
     if (access(kWine, X_OK) != 0) GTEST_SKIP() << "wine not installed (scripts/setup.sh)";
@@ -83,19 +94,25 @@ class WineBridge : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("WINEPREFIX", (dir_ / "prefix").c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko prompts
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    // One prefix for the whole run; with the null graphics driver DDE needs no display.
-    ASSERT_EQ(Shell("wine wineboot -i >/dev/null 2>&1"), 0);
-    ASSERT_EQ(Shell("wine reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /d null /f "
-                    ">/dev/null 2>&1"),
-              0);
-    // The driver is chosen when a Wine session starts: let this one end, so the programs
-    // below start a new session with the null driver (else DDE fails between them).
-    ASSERT_EQ(Shell("wineserver -w"), 0);
+    if (prefix_.empty()) {
+      char ptmpl[] = "/tmp/vexodde-wineprefix-XXXXXX";
+      ASSERT_NE(mkdtemp(ptmpl), nullptr);
+      prefix_ = ptmpl;
+      setenv("WINEPREFIX", prefix_.c_str(), 1);
+      // With the null graphics driver DDE needs no display.
+      ASSERT_EQ(Shell("wine wineboot -i >/dev/null 2>&1"), 0);
+      ASSERT_EQ(Shell("wine reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /d null /f "
+                      ">/dev/null 2>&1"),
+                0);
+      // The driver is chosen when a Wine session starts: let this one end, so the programs
+      // below start a new session with the null driver (else DDE fails between them).
+      ASSERT_EQ(Shell("wineserver -w"), 0);
+    }
+    setenv("WINEPREFIX", prefix_.c_str(), 1);
     int error = 0;
     radio_ = sim::PtyDevice::start(sim::MakeDevice("IC-910"), 0, error);
     rotor_ = sim::PtyDevice::start(sim::MakeDevice("GS-232"), 0, error);
@@ -110,7 +127,7 @@ class WineBridge : public ::testing::Test {
     tracker_.reset();
     bridge_.reset();
     if (!dir_.empty()) {
-      Shell("wineserver -k >/dev/null 2>&1");
+      Shell("wineserver -k >/dev/null 2>&1");  // the next test starts a fresh Wine session
       fs::remove_all(dir_);
     }
   }
@@ -122,10 +139,16 @@ class WineBridge : public ::testing::Test {
     return child;
   }
 
-  void startTracker(const Format& f) {
-    tracker_ = wine({kWinDir + "/vexodde-test-tracker.exe", "serve", f.service, f.topic,
-                     (dir_ / "script.txt").string()});
+  void startTracker(const Format& f, const std::string& exe = "vexodde-test-tracker.exe",
+                    std::vector<std::string> options = {}) {
+    std::vector<std::string> args{kWinDir + "/" + exe, "serve", f.service, f.topic,
+                                  (dir_ / "script.txt").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    tracker_ = wine(args);
     EXPECT_EQ(tracker_->readLine(30), std::string("serving ") + f.service + "|" + f.topic);
+  }
+  void startBridge() {
+    bridge_ = wine({kWinDir + "/vexodde-bridge.exe", "--port", std::to_string(port_)});
   }
 
   void writeScript(const std::string& text) {
@@ -194,6 +217,44 @@ class WineBridge : public ::testing::Test {
         },
         seconds);
   }
+  // A field of the station's VexoDDE topic, as vexodde-dde reads it.
+  static std::string field(const char* name) {
+    std::string cmd =
+        std::string(VEXO_BUILD_DIR) + "/vexodde-dde request vexodde VexoDDE " + name + " 2>&1";
+    std::string said;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) said += buf;
+      pclose(p);
+    }
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    return said;
+  }
+  // Seconds until `pred` holds (checked every 10 ms), or -1 after `limit`.
+  static double secondsUntil(const std::function<bool()>& pred, double limit) {
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + std::chrono::duration<double>(limit);
+    while (std::chrono::steady_clock::now() < end) {
+      if (pred())
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  bool rotorHas(const std::string& bytes) {
+    return rotor_->withDevice(
+        [&](sim::SimDevice& d) { return d.received().find(bytes) != std::string::npos; });
+  }
+  // Writes `script` and measures until the rotor got `bytes`: the latency of one reading.
+  double latency(const std::string& script, const std::string& bytes, const char* what) {
+    clearWires();
+    writeScript(script);
+    double s = secondsUntil([&] { return rotorHas(bytes); }, 20);
+    std::printf("latency (tracker change to rotor bytes), %s: %.2f s\n", what, s);
+    RecordProperty(std::string("latency ") + what, std::to_string(s));
+    return s;
+  }
+
   // What the rotor heard and what the station shows, for failure messages.
   std::string rotorBytes() {
     std::string said = rotor_->withDevice([](sim::SimDevice& d) { return d.received(); });
@@ -210,6 +271,7 @@ class WineBridge : public ::testing::Test {
     return said;
   }
 
+  static inline fs::path prefix_;
   fs::path dir_;
   int port_ = 0;
   std::unique_ptr<sim::PtyDevice> radio_, rotor_;
@@ -239,7 +301,7 @@ TEST_F(WineBridge, EveryFormatAndThePushEndpointsReachTheSimulatedStation) {
   };
 
   writeScript(formats[0].script);
-  bridge_ = wine({kWinDir + "/vexodde-bridge.exe", "--port", std::to_string(port_)});
+  startBridge();
   for (const Format& f : formats) {
     SCOPED_TRACE(f.name);
     writeScript(f.script);
@@ -250,8 +312,8 @@ TEST_F(WineBridge, EveryFormatAndThePushEndpointsReachTheSimulatedStation) {
       EXPECT_TRUE(radioGot(f.radio));
     }
     if (!f.moved.empty()) {  // the program's next reading moves the rotor
-      writeScript(f.moved);
-      EXPECT_TRUE(rotorGot(f.movedRotor)) << "rotor heard: " << rotorBytes();
+      EXPECT_GE(latency(f.moved, f.movedRotor, (std::string("poll 1 s, ") + f.name).c_str()), 0)
+          << "rotor heard: " << rotorBytes();
     }
     if (std::string(f.name) == "Nova") {
       // Without "AH:" the program asks Nova to start sending, by poking its item.
@@ -280,8 +342,8 @@ TEST_F(WineBridge, EveryFormatAndThePushEndpointsReachTheSimulatedStation) {
     startTracker(notify);
     startStation(notify);
     EXPECT_TRUE(rotorGot(notify.rotor, 40)) << "rotor heard: " << rotorBytes();
-    writeScript(notify.moved);
-    EXPECT_TRUE(rotorGot(notify.movedRotor)) << "rotor heard: " << rotorBytes();
+    EXPECT_GE(latency(notify.moved, notify.movedRotor, "notify, Orbitron"), 0)
+        << "rotor heard: " << rotorBytes();
     station_.reset();
     tracker_.reset();
   }
@@ -312,6 +374,154 @@ TEST_F(WineBridge, EveryFormatAndThePushEndpointsReachTheSimulatedStation) {
   EXPECT_EQ(advise->readLine(30), "advising");
   EXPECT_EQ(exec({"125.5 45.6"}), 0);
   EXPECT_EQ(advise->readLine(15), "data Azimuth:  125.5");
+}
+
+// Orbitron with its readings at azimuth `az`.
+Format Orbitron(const char* period) {
+  return {"Orbitron",
+          "Orbitron",
+          "Tracking",
+          "TrackingData",
+          period,
+          Tagged("TrackingData", "100.0"),
+          Tagged("TrackingData", "120.0"),
+          "W100 010\r",
+          "W120 010\r",
+          k1459};
+}
+
+// Notify mode has no poll to find a lost tracker: the bridge watches the tracker and ends the
+// relayed conversation, the station shows "No DDE Link" (and parks) and looks for the tracker
+// every 5 s. Wine tells the bridge nothing in either case.
+TEST_F(WineBridge, NotifyModeNoticesATrackerThatEndsAndFindsItAgain) {
+  const Format f = Orbitron("0");
+  writeScript(f.script);
+  startBridge();
+  startTracker(f);
+  startStation(f);
+  ASSERT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
+  struct Ending {
+    const char* name;
+    bool clean;
+    const char* az;
+  };
+  for (const Ending& e :
+       {Ending{"killed", false, "130.0"}, Ending{"closed cleanly", true, "140.0"}}) {
+    SCOPED_TRACE(e.name);
+    ASSERT_NE(field("Satellite"), "No DDE Link");
+    if (e.clean) {
+      writeScript("!exit\n");
+      EXPECT_EQ(tracker_->readLine(10), "exit");
+      EXPECT_EQ(tracker_->wait(10), 0);
+    }
+    tracker_.reset();  // a kill (SIGTERM ends a Wine program at once), or reaps the clean exit
+    double lost = secondsUntil([] { return field("Satellite") == "No DDE Link"; }, 10);
+    std::printf("tracker %s: \"No DDE Link\" after %.2f s\n", e.name, lost);
+    EXPECT_GE(lost, 0) << "the station did not notice";
+    EXPECT_LE(lost, 3.0);
+    writeScript(Tagged("TrackingData", e.az));
+    clearWires();
+    double starting = secondsUntil([&] { return startTracker(f), true; }, 60);
+    std::printf("tracker started again in %.2f s\n", starting);
+    std::string rotor = std::string("W") + std::string(e.az).substr(0, 3) + " 010\r";
+    double found = secondsUntil([&] { return rotorHas(rotor); }, 15);
+    std::printf("tracker %s and started again: reading on the rotor after %.2f s\n", e.name, found);
+    EXPECT_GE(found, 0) << "rotor heard: " << rotorBytes();
+    EXPECT_LE(found, 6.0);
+  }
+}
+
+// A tracker that stops answering: one that serves no message at all (busy or stuck: the
+// station's INITIATE times out) and one too slow in its DDE handler, which takes each new
+// conversation but answers no request within the bridge's time-out (1.8 s against 1.5 s).
+// Either way the station shows "No DDE Link"; the tracker's first answer brings the reading
+// back.
+TEST_F(WineBridge, PollModeShowsAHangingTrackerAsLost) {
+  const Format f = Orbitron("1");
+  writeScript(f.script);
+  startBridge();
+  startTracker(f);
+  startStation(f);
+  ASSERT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
+  struct Hang {
+    const char* name;
+    std::string start, end;
+    const char* az;
+  };
+  const Hang hangs[] = {
+      {"serving no message", "!hang\t15\n", "", "130.0"},
+      {"too slow in its DDE handler", "!slow\t1.8\n", "!slow\t0\n", "140.0"},
+  };
+  for (const Hang& h : hangs) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(Eventually([] { return field("Satellite") == "AO-07"; }, 10));
+    writeScript(f.script + h.start);
+    double lost = secondsUntil([] { return field("Satellite") == "No DDE Link"; }, 20);
+    std::printf("tracker %s: \"No DDE Link\" after %.2f s\n", h.name, lost);
+    EXPECT_GE(lost, 0) << "the station kept showing the satellite: " << rotorBytes();
+    // Read when the tracker serves again.
+    writeScript(Tagged("TrackingData", h.az) + h.end);
+    std::string rotor = std::string("W") + std::string(h.az).substr(0, 3) + " 010\r";
+    EXPECT_TRUE(rotorGot(rotor, 30)) << "rotor heard: " << rotorBytes();
+  }
+}
+
+// A tracker that tells changes with one DdePostAdvise for all items (a NULL item), which
+// Wine delivers to no advise link: the bridge's once-a-second check carries the change.
+TEST_F(WineBridge, NotifyModeFollowsATrackerThatPostsForAllItems) {
+  const Format f = Orbitron("0");
+  writeScript(f.script);
+  startBridge();
+  startTracker(f, "vexodde-test-tracker.exe", {"--post-all"});
+  startStation(f);
+  ASSERT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
+  EXPECT_GE(latency(f.moved, f.movedRotor, "notify, changes posted for all items"), 0)
+      << "rotor heard: " << rotorBytes();
+  EXPECT_GE(latency(f.script, f.rotor, "notify, changes posted for all items, again"), 0);
+}
+
+// Most Windows tracking programs are 32-bit: one beside the 64-bit bridge, in the same prefix,
+// in poll and notify mode. Needs Wine's 32-bit half (wine32, i386 packages), which only
+// machines that run i386 programs can have. Without the 32-bit test tracker it skips before
+// making a prefix.
+class WineBridge32 : public WineBridge {
+ protected:
+  void SetUp() override {
+    if (access((kWinDir + "/" + kExe).c_str(), R_OK) != 0)
+      GTEST_SKIP() << "no 32-bit test tracker: i686-w64-mingw32-g++ (g++-mingw-w64-i686) is "
+                      "not installed; scripts/setup.sh --wine32 installs it where the machine "
+                      "runs i386 programs";
+    WineBridge::SetUp();
+  }
+  const std::string kExe = "vexodde-test-tracker-32.exe";
+};
+
+TEST_F(WineBridge32, TrackerBesideThe64BitBridge) {
+  const std::string exe = kExe;
+  // Without wine32 the 64-bit loader cannot start a 32-bit program (usage: exit status 2).
+  auto probe = wine({kWinDir + "/" + exe});
+  int rc = probe->wait(60);
+  if (rc != 2)
+    GTEST_SKIP() << "this Wine runs no 32-bit programs (the 32-bit test tracker's usage gave "
+                    "exit status "
+                 << rc
+                 << ", not 2): wine32:i386 is not installed (scripts/setup.sh --wine32 installs "
+                    "it where the kernel runs i386 programs and Wine keeps working with it)";
+  for (const char* period : {"1", "0"}) {
+    const Format f = Orbitron(period);
+    SCOPED_TRACE(period);
+    writeScript(f.script);
+    startBridge();
+    startTracker(f, exe);
+    startStation(f);
+    EXPECT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
+    EXPECT_GE(latency(f.moved, f.movedRotor,
+                      std::string(period) == "0" ? "32-bit, notify" : "32-bit, poll 1 s"),
+              0);
+    station_.reset();
+    tracker_.reset();
+    bridge_.reset();
+  }
 }
 
 }  // namespace
