@@ -11,6 +11,7 @@
 #include "radio/radio_fixture.h"
 #include "server/hamlib_listener.h"
 #include "sim/rotor_gs232.h"
+#include "sim/wire_trace.h"
 #include "sim/yaesu.h"
 #include "station/device_status.h"
 #include "station/lifecycle.h"
@@ -36,7 +37,8 @@ class GpredictSessions : public RadioFixture {
     put("Rig1", "Radio_AutoSelFreqs", "ALL");
     put("Rig1", "Radio_AutoSelDownlink", "1");
     put("Rig1", "Radio_AutoSelUplink", twoRadios ? "0" : "1");
-    down = attach(1, "IC-910");
+    down = sim::IcomCivSim::Make("IC-910");
+    sim_.serial.attach(1, busObserver ? sim::TraceDevice(down, busObserver) : down);
     up = down;
     if (twoRadios) {
       radio(2, "IC-821", 3);
@@ -117,6 +119,7 @@ class GpredictSessions : public RadioFixture {
 
   std::shared_ptr<sim::IcomCivSim> down, up;
   std::shared_ptr<sim::Gs232Sim> rotor;
+  sim::WireObserver busObserver;  // set before start(): sees every frame on the IC-910's bus
 };
 
 // The first engage on a freshly started station: whatever came first (a frequency of either
@@ -453,6 +456,40 @@ TEST_F(GpredictSessions, PushedFrequenciesNameTheSatelliteAndItsModes) {
   radioCycle(rig, 145900000, 435500000);
   EXPECT_EQ(w().Satellite.text(), "Tracked by Hamlib NET");
   EXPECT_EQ(st.identifiedSatellite, "");
+}
+
+// A CI-V bus carries one exchange at a time: a frame starts only after the previous one has
+// its reply or its reply time-out, also while the radio is silent and probed, and also while it
+// refuses what it is sent.
+TEST_F(GpredictSessions, TheBusCarriesOneExchangeAtATime) {
+  std::vector<sim::WireFrame> frames;
+  busObserver = [&frames](const sim::WireFrame& f) {
+    if (f.dir != '=') frames.push_back(f);
+  };
+  station::Station& st = start();
+  const double replyTimeout = st.ports.ReplyTimeout[1];
+  ASSERT_GT(replyTimeout, 0);
+  TcpClientId rig = sim_.tcp.connect(4532);
+  for (int n = 0; n < 3; ++n) radioCycle(rig, 145950000 - n, 432150000 + n);
+  down->faults.set(sim::DeviceFaults::Mode::Silent);  // switched off
+  for (int n = 0; n < 30; ++n) radioCycle(rig, 145950000 - n, 432150000 + n);
+  EXPECT_TRUE(st.ports.unresponsive(st.DownlinkChannel.Handle));
+  down->faults.set(sim::DeviceFaults::Mode::Reject);  // on again, refusing everything
+  for (int n = 0; n < 15; ++n) radioCycle(rig, 145950000 - n, 432150000 + n);
+
+  int commands = 0;
+  double freeAt = 0;  // when the previous exchange is over: its reply, or its time-out
+  for (const sim::WireFrame& f : frames) {
+    const double end = f.start + f.seconds;
+    if (f.dir == '<') {
+      freeAt = end;
+      continue;
+    }
+    ++commands;
+    EXPECT_GE(f.start, freeAt - 1e-6) << "frame " << commands << " at " << f.start << " s";
+    freeAt = end + replyTimeout;
+  }
+  EXPECT_GT(commands, 20);
 }
 
 }  // namespace
