@@ -171,6 +171,13 @@ const StopCase kStopCases[] = {
      kOperatorChoices,
      kOperatorChoices,
      {}},
+    // Hand-written option spellings are read, and saved back in the station's own words.
+    {"OptionsInOtherSpellingsReadAndSavedAsTrueFalse",
+     {},
+     SIGTERM,
+     {{"Track_Rev", "0"}, {"Track_Dir", "YES"}},
+     {{"Track_Rev", "False"}, {"Track_Dir", "True"}},
+     {}},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
