@@ -18,6 +18,7 @@ struct HamlibFields {
   const core::Control& rotPort;
   core::Control& rigState;
   core::Control& rotState;
+  const core::Control& allow;  // who may connect (see hamlib_access.h)
 };
 
 struct ServerContext : core::Ground {

@@ -46,7 +46,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               servers,
               frmDdelink.DDEFormat,
               {frmDdelink.HamlibAddress, frmDdelink.HamlibRigPort, frmDdelink.HamlibRotPort,
-               frmDdelink.HamlibRigState, frmDdelink.HamlibRotState},
+               frmDdelink.HamlibRigState, frmDdelink.HamlibRotState, frmDdelink.HamlibAllow},
               {},
               {},
               {},

@@ -38,7 +38,11 @@ FrmDdelink::FrmDdelink()
       HamlibRotPort(core::Tip(add("HamlibRotPort", K::TextBox, "4533"),
                               "TCP port of the rotator, as for rotctld (Gpredict: rotator port).")),
       HamlibRigState(add("HamlibRigState", K::Label, "off")),
-      HamlibRotState(add("HamlibRotState", K::Label, "off")) {
+      HamlibRotState(add("HamlibRotState", K::Label, "off")),
+      HamlibAllow(core::Tip(add("HamlibAllow", K::TextBox, "own"),
+                            "Users of this computer whose programs may connect: own (only the "
+                            "user running the station), all, or user names besides it, "
+                            "separated by commas.")) {
   add("LabelDDEFormat", K::Label, "Receive DDE from:");
   add("LabelSourceApplication", K::Label, "Source Application:");
   add("LabelTopic", K::Label, "Link Topic:");
@@ -48,6 +52,7 @@ FrmDdelink::FrmDdelink()
   add("LabelHamlibAddress", K::Label, "Hamlib NET address:");
   add("LabelHamlibRigPort", K::Label, "Rig port:");
   add("LabelHamlibRotPort", K::Label, "Rotator port:");
+  add("LabelHamlibAllow", K::Label, "Allowed users:");
   CheckLog.setEnabled(false);
   Command2.onClick = [this] { hide(); };
 }
@@ -93,6 +98,7 @@ void Command1_Click(TrackingContext& st) {
     st.store.write(config, "Hamlib_address", d.HamlibAddress.text());
     st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
     st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
+    st.store.write(config, "Hamlib_allow", d.HamlibAllow.text());
   }
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (d.DDEFormat.text() == "SatPC32") return;

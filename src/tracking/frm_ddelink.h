@@ -38,6 +38,8 @@ class FrmDdelink : public core::Window {
   core::Control& HamlibRotPort;
   core::Control& HamlibRigState;  // "listening", "2 clients", "port taken", "off", ...
   core::Control& HamlibRotState;
+  // Who may connect: "own" (the station's user), "all", or users named besides it.
+  core::Control& HamlibAllow;
 };
 
 // A format chosen or typed: its defaults into the four link fields and "Satellite Data"
