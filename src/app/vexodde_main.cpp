@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
   // Over a file-size limit a write then fails with EFBIG, and the settings file reports it
   // as any failed save, instead of the kernel ending the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A SIGTERM while the windows are still being built waits for the handler below instead of
+  // ending the program with status 143.
+  ui::TerminationSignals::Hold();
   if (int rc = CheckOptions(station::ParseCommandLine(Arguments(argc, argv))); rc >= 0) return rc;
 
   QApplication app(argc, argv);
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
 
   host.start();
   int rc = app.exec();
+  ui::TerminationSignals::Hold();  // the engine has shut down: a late signal changes nothing
   host.join();
   return rc;
 }

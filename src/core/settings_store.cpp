@@ -87,8 +87,9 @@ std::optional<bool> OptionValue(const std::string& text) {
                     std::tolower(static_cast<unsigned char>(b));
            });
   };
-  if (is("True")) return true;
-  if (is("False")) return false;
+  // Hand-edited files say the same in other words; the station itself writes True/False.
+  if (is("True") || is("1") || is("yes")) return true;
+  if (is("False") || is("0") || is("no")) return false;
   return std::nullopt;
 }
 

@@ -64,7 +64,7 @@ class SettingsStore {
 // Conversions of stored texts used by the readers.
 // Check-box keys: a strict integer conversion; nullopt when the text is not an integer.
 std::optional<int> CheckBoxValue(const std::string& text);
-// Option-button keys: "True"/"False" (any case); nullopt otherwise.
+// Option-button keys: "True"/"False", "1"/"0" or "yes"/"no" (any case); nullopt otherwise.
 std::optional<bool> OptionValue(const std::string& text);
 
 }  // namespace vexo::core

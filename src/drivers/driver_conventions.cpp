@@ -14,10 +14,13 @@ DriverContext DriverContext::of(ports::PortsContext& station) {
 }
 
 std::string DriverContext::readAll(int handle) const {
-  return ports::ReadFromPort(*ports_, handle);
+  std::string bytes = ports::ReadFromPort(*ports_, handle);
+  ports::LogPortBytes(*ports_, *log_, handle, false, bytes);
+  return bytes;
 }
 
 void DriverContext::write(int handle, std::string_view bytes) const {
+  ports::LogPortBytes(*ports_, *log_, handle, true, bytes);
   ports::WriteToPort(*ports_, bytes, handle);
 }
 

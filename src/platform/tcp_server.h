@@ -12,6 +12,13 @@
 //
 // Failures are results: listen() returns nullptr with a TcpError; send() to a client that is
 // gone, or that stopped reading so its reply would not fit, returns false and closes it.
+//
+// Who may connect: each new connection is shown to the endpoint's admit() (its peer: address,
+// and on loopback the user owning the peer's socket) before it counts; one refused is closed
+// at once. A new connection always gets in: when a listener holds its most clients in all, or
+// from that peer's user, the client idle the longest (of that user, or of all) is closed to
+// make room and reported to onEvict(). Idle means nothing received since connecting, so a
+// client that sends commands is never the first to go.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +40,25 @@ enum class TcpError {
   kFailed,      // anything else
 };
 
+// The other end of a connection.
+struct TcpPeer {
+  std::string address;    // "127.0.0.1:51234"
+  bool loopback = false;  // from this machine over 127.0.0.0/8
+  long uid = -1;          // the user owning the peer's socket (loopback only); -1 unknown
+  std::string user;       // that user's login name ("" when unknown)
+  bool ownUser = false;   // the user this program runs as
+};
+
 struct TcpHandlers {
+  // Whether this peer may connect; unset: everyone.
+  std::function<bool(const TcpPeer&)> admit;
   std::function<void(TcpClientId)> onConnect;
   std::function<void(TcpClientId, std::string_view bytes)> onData;
   // The client hung up or its connection broke; not called for close() by the engine.
   std::function<void(TcpClientId)> onClose;
+  // The client was closed to make room for a new connection (after its onConnect, in place
+  // of onClose).
+  std::function<void(TcpClientId, const TcpPeer&)> onEvict;
 };
 
 class TcpListener {

@@ -156,11 +156,34 @@ void WaitOutBuffEmpty(Ports& ports, platform::Clock& clock, int handle) {
 }
 
 std::string ReadFromPort(PortsContext& station, int handle) {
-  return ReadFromPort(station.ports, handle);
+  std::string bytes = ReadFromPort(station.ports, handle);
+  LogPortBytes(station.ports, station.log, handle, false, bytes);
+  return bytes;
 }
 
 void WriteToPort(PortsContext& station, std::string_view s, int handle) {
+  LogPortBytes(station.ports, station.log, handle, true, s);
   WriteToPort(station.ports, s, handle);
+}
+
+void LogPortBytes(Ports& ports, core::EventLog& log, int handle, bool sent,
+                  std::string_view bytes) {
+  if (bytes.empty()) return;
+  auto printable = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n'; };
+  const std::size_t h = handle >= 0 && handle <= 3 ? static_cast<std::size_t>(handle) : 0;
+  if (sent) {
+    const char last = bytes.back();
+    ports.textStream[h] = std::all_of(bytes.begin(), bytes.end(), printable) &&
+                          (last == ';' || last == '\r' || last == '\n');
+  }
+  std::string shown;
+  if (ports.textStream[h] && std::all_of(bytes.begin(), bytes.end(), printable)) {
+    for (char c : bytes)
+      shown += c == '\r' ? std::string("\\r") : c == '\n' ? "\\n" : std::string(1, c);
+  } else {
+    shown = core::StrToHex(bytes);
+  }
+  log.command("Stream " + handleText(handle) + (sent ? " sent: " : " received: ") + shown);
 }
 
 void WaitOutBuffEmpty(PortsContext& station, int handle) {
@@ -175,18 +198,18 @@ void InitPortTables(Ports& p) {
 
 bool OpenPort(PortsContext& station, int port, int handle) {
   const std::string name = PortName(station.ports, port);
+  MSComm* c = station.ports.byHandle(handle);
+  // A port object held by another user, or whose device vanished (it stays reserved for its
+  // users until the device is back), is passed over without a word: the log tells what
+  // happens to the port being opened, not which objects were busy.
+  if (c && (c->PortOpen() || station.ports.health[handle].gone)) return false;
   station.log.event("Opening stream " + handleText(handle) + " thru " +
                     (port >= Ports::kFirstNamedPort ? name : "COM" + std::to_string(port)) + ", ");
-  MSComm* c = station.ports.byHandle(handle);
   if (!c) return false;
-  int err = EBUSY;
-  // A port object whose device vanished stays reserved for its users until the device is back.
-  if (!c->PortOpen() && !station.ports.health[handle].gone) {
-    c->CommPort = port;
-    c->Device = port >= Ports::kFirstNamedPort ? name : std::string();
-    err = c->probe(station.os.serial);
-    if (err != 0) NoteOpenFailure(station, port, err);
-  }
+  c->CommPort = port;
+  c->Device = port >= Ports::kFirstNamedPort ? name : std::string();
+  const int err = c->probe(station.os.serial);
+  if (err != 0) NoteOpenFailure(station, port, err);
   if (err != 0) {
     station.log.event("Error opening stream " + handleText(handle) + ", ");
     return false;

@@ -125,6 +125,9 @@ struct Ports {
   float RotorPace = 0;                 // seconds per character
   float RotorTimeout = 0;              // seconds
   std::array<LineHealth, 4> health{};  // by handle 0..3 (0 unused)
+  // Whether the last command written on a handle was text (printable, ended by ';', CR or
+  // LF), by handle 0..3: the command log shows that stream's bytes as text, else in hex.
+  std::array<bool, 4> textStream{};
   // Set while the radio engine probes a device that is not answering: the "Comms. Error"
   // messages of that probe are not shown again.
   bool messagesMuted = false;
@@ -179,9 +182,17 @@ struct PortsContext : core::Ground {
   Ports& ports;
 };
 
-// The same operations on the station's ports.
+// The same operations on the station's ports; reads that bring bytes and writes are command
+// log lines (LogPortBytes).
 std::string ReadFromPort(PortsContext& station, int handle);
 void WriteToPort(PortsContext& station, std::string_view s, int handle);
+// "Log Commands": what crossed a stream, for every device family alike, so an operator can
+// send a maintainer what the device saw: "Stream 1 sent: FEh FEh 60h E0h 03h FDh " for a
+// binary protocol, "Stream 2 received: FA00145800000;" for a text one (CR and LF written \r
+// and \n). A stream is text while the commands written on it are (see Ports::textStream),
+// so a binary reply that happens to be printable is still shown in hex. Nothing for an
+// empty read.
+void LogPortBytes(Ports& ports, core::EventLog& log, int handle, bool sent, std::string_view bytes);
 void WaitOutBuffEmpty(PortsContext& station, int handle);
 
 // Start-up: CommandDelay[1..3] = kStartCommandDelay, every ReplyTimeout 0.

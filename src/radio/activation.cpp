@@ -9,9 +9,9 @@ namespace vexo::radio {
 
 namespace {
 
-// The fixed texts name the IC-821 whatever the model is: operators' log readers rely on them.
+// Names the selected model, so a log read on real hardware says which radio was driven.
 void eventLine(RadioContext& st, const char* what, const Direction& d) {
-  st.log.event(std::string(what) + " IC-821 " + d.name() + " radio on stream " +
+  st.log.event(std::string(what) + " " + d.ch.Model + " " + d.name() + " radio on stream " +
                std::to_string(d.ch.Handle) + ", ");
 }
 

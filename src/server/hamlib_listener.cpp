@@ -113,6 +113,37 @@ void onData(ServerContext& st, Kind k, TcpClientId id, std::string_view bytes) {
   }
 }
 
+const char* portName(Kind k) {
+  return k == Kind::Rig ? "rig port" : k == Kind::UplinkRig ? "uplink rig port" : "rotator port";
+}
+
+// A refusal or an eviction into the event log, throttled.
+void gateLine(ServerContext& st, platform::LogThrottle& throttle, const std::string& line) {
+  for (const std::string& l : throttle.note(line)) st.log.event(l + ", ");
+}
+
+// Counts of a minute that ended without a later event to carry them.
+void flushGateLog(ServerContext& st, bool force) {
+  HamlibGateLog& g = st.servers.hamlib.gateLog;
+  for (platform::LogThrottle* t : {&g.refused, &g.evicted}) {
+    if (std::string count = t->flush(platform::LogThrottle::Clock::now(), force); !count.empty())
+      st.log.event("Hamlib NET: " + count + ", ");
+  }
+}
+
+bool admit(ServerContext& st, Kind k, const platform::TcpPeer& peer) {
+  flushGateLog(st, false);
+  if (HamlibPeerAllowed(ParseHamlibAccess(st.hamlibFields.allow.text()), peer)) return true;
+  gateLine(
+      st, st.servers.hamlib.gateLog.refused,
+      "Hamlib NET: refused a connection to the " + std::string(portName(k)) + " from " +
+          HamlibPeerText(peer) + " (allowed users: " +
+          (trimmed(st.hamlibFields.allow.text()).empty() ? std::string("own")
+                                                         : trimmed(st.hamlibFields.allow.text())) +
+          ")");
+  return false;
+}
+
 void openEndpoint(ServerContext& st, Kind k, const std::string& address, int port) {
   HamlibEndpoint& ep = endpoint(st, k);
   ep.clients.clear();
@@ -127,9 +158,17 @@ void openEndpoint(ServerContext& st, Kind k, const std::string& address, int por
     return;
   }
   platform::TcpHandlers h;
+  h.admit = [&st, k](const platform::TcpPeer& peer) { return admit(st, k, peer); };
   h.onConnect = [&st, k](TcpClientId id) {
     endpoint(st, k).clients[id];
     showState(st, k);
+  };
+  h.onEvict = [&st, k](TcpClientId id, const platform::TcpPeer& peer) {
+    endpoint(st, k).clients.erase(id);
+    showState(st, k);
+    gateLine(st, st.servers.hamlib.gateLog.evicted,
+             "Hamlib NET: closed the idle connection of " + HamlibPeerText(peer) + " to the " +
+                 portName(k) + " to make room for a new one");
   };
   h.onData = [&st, k](TcpClientId id, std::string_view bytes) { onData(st, k, id, bytes); };
   h.onClose = [&st, k](TcpClientId id) {
@@ -146,6 +185,7 @@ void openEndpoint(ServerContext& st, Kind k, const std::string& address, int por
 
 void closeAll(ServerContext& st) {
   HamlibServers& h = st.servers.hamlib;
+  flushGateLog(st, true);
   for (HamlibEndpoint* ep : {&h.rig, &h.uplinkRig, &h.rot}) {
     ep->clients.clear();
     ep->listener.reset();

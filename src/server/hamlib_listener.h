@@ -42,6 +42,9 @@
 // transponder lock. Were f to report the dial, Gpredict would shift its lock by the turn and
 // push it back, and the follower would move twice.
 //
+// Who may connect: see hamlib_access.h (by default processes of the station's own user).
+// At the connection cap a new client still gets in: the idlest connection makes room.
+//
 // Robustness: a line longer than 512 bytes (or as many bytes without a line end) drops that
 // client; garbage gets "RPRT -11"; a value that does not parse, or a position outside the
 // rotator limits, "RPRT -1". Other clients and the station go on.
@@ -53,6 +56,7 @@
 #include <string>
 
 #include "platform/tcp_server.h"
+#include "server/hamlib_access.h"
 #include "server/hamlib_net.h"
 
 namespace vexo::server {
@@ -91,6 +95,7 @@ struct HamlibServers {
   int rigPort = 0, uplinkRigPort = 0, rotPort = 0;
   bool split = false;                    // as the client last set it
   int downWidth = 2400, upWidth = 2400;  // Hz, as the client last set them
+  HamlibGateLog gateLog;                 // who was refused or closed to make room
 };
 
 // Opens or closes the endpoints to match the link window (format, address, ports) and shows

@@ -20,6 +20,7 @@ struct HamlibFields {
   core::Control& rotState;
   const core::Control& uplinkRigPort;  // empty: no uplink rig port
   core::Control& uplinkRigState;
+  const core::Control& allow;  // who may connect (see hamlib_access.h)
 };
 
 struct ServerContext : core::Ground {

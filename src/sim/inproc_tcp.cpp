@@ -96,9 +96,10 @@ std::string InProcTcp::address(int port) const {
   return p == state_->ports.end() ? std::string() : p->second.address;
 }
 
-TcpClientId InProcTcp::connect(int port) {
+TcpClientId InProcTcp::connect(int port, const platform::TcpPeer& peer) {
   auto p = state_->ports.find(port);
   if (p == state_->ports.end()) return 0;
+  if (p->second.handlers->admit && !p->second.handlers->admit(peer)) return 0;
   TcpClientId global = state_->nextGlobal++;
   TcpClientId local = p->second.nextLocal++;
   state_->clients[global] = State::Client{port, local, true, {}};

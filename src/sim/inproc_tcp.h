@@ -28,8 +28,12 @@ class InProcTcp : public platform::TcpServer {
   void occupy(int port) { occupied_.insert(port); }
   bool listening(int port) const;
   std::string address(int port) const;  // the address a port listens on, "" when it does not
-  // A new client of the listener on `port`; 0 when nothing listens there.
-  platform::TcpClientId connect(int port);
+  // A new client of the listener on `port`, from `peer` (by default a process of this user);
+  // 0 when nothing listens there or the endpoint refused the peer. No cap, no eviction.
+  platform::TcpClientId connect(int port, const platform::TcpPeer& peer = OwnPeer());
+  static platform::TcpPeer OwnPeer() {
+    return platform::TcpPeer{"127.0.0.1:40000", true, 1000, "station", true};
+  }
   // Bytes from a client; false when it is closed.
   bool send(platform::TcpClientId client, const std::string& bytes);
   void hangUp(platform::TcpClientId client);

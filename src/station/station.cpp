@@ -48,7 +48,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               frmDdelink.DDEFormat,
               {frmDdelink.HamlibAddress, frmDdelink.HamlibRigPort, frmDdelink.HamlibRotPort,
                frmDdelink.HamlibRigState, frmDdelink.HamlibRotState, frmDdelink.HamlibUplinkRigPort,
-               frmDdelink.HamlibUplinkRigState},
+               frmDdelink.HamlibUplinkRigState, frmDdelink.HamlibAllow},
               {},
               {},
               {},

@@ -43,7 +43,11 @@ FrmDdelink::FrmDdelink()
           add("HamlibUplinkRigPort", K::TextBox, "4534"),
           "TCP port of a separate transmit radio: its frequency (F) is the uplink (Gpredict: "
           "the port of the \"2. Device\", transmit only). Empty: no such port.")),
-      HamlibUplinkRigState(add("HamlibUplinkRigState", K::Label, "off")) {
+      HamlibUplinkRigState(add("HamlibUplinkRigState", K::Label, "off")),
+      HamlibAllow(core::Tip(add("HamlibAllow", K::TextBox, "own"),
+                            "Users of this computer whose programs may connect: own (only the "
+                            "user running the station), all, or user names besides it, "
+                            "separated by commas.")) {
   add("LabelDDEFormat", K::Label, "Receive DDE from:");
   add("LabelSourceApplication", K::Label, "Source Application:");
   add("LabelTopic", K::Label, "Link Topic:");
@@ -54,6 +58,7 @@ FrmDdelink::FrmDdelink()
   add("LabelHamlibRigPort", K::Label, "Rig port:");
   add("LabelHamlibRotPort", K::Label, "Rotator port:");
   add("LabelHamlibUplinkRigPort", K::Label, "Uplink rig port:");
+  add("LabelHamlibAllow", K::Label, "Allowed users:");
   CheckLog.setEnabled(false);
   Command2.onClick = [this] { hide(); };
 }
@@ -100,6 +105,7 @@ void Command1_Click(TrackingContext& st) {
     st.store.write(config, "Hamlib_rig_port", d.HamlibRigPort.text());
     st.store.write(config, "Hamlib_rot_port", d.HamlibRotPort.text());
     st.store.write(config, "Hamlib_uplink_rig_port", d.HamlibUplinkRigPort.text());
+    st.store.write(config, "Hamlib_allow", d.HamlibAllow.text());
   }
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (d.DDEFormat.text() == "SatPC32") return;

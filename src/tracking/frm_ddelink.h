@@ -41,6 +41,8 @@ class FrmDdelink : public core::Window {
   // A second rig port whose F is the uplink (a separate transmit device); empty: off.
   core::Control& HamlibUplinkRigPort;
   core::Control& HamlibUplinkRigState;
+  // Who may connect: "own" (the station's user), "all", or users named besides it.
+  core::Control& HamlibAllow;
 };
 
 // A format chosen or typed: its defaults into the four link fields and "Satellite Data"

@@ -43,6 +43,7 @@ void StartUpLink(TrackingContext& st) {
   d.HamlibRigPort.setText(st.store.read(kConfig, "Hamlib_rig_port", "4532"));
   d.HamlibRotPort.setText(st.store.read(kConfig, "Hamlib_rot_port", "4533"));
   d.HamlibUplinkRigPort.setText(st.store.read(kConfig, "Hamlib_uplink_rig_port", "4534"));
+  d.HamlibAllow.setText(st.store.read(kConfig, "Hamlib_allow", "own"));
   // The format first: choosing it fills its defaults, which the stored fields then replace.
   d.DDEFormat.setText(st.store.read(kConfig, "Dde_format", ""));
   d.Command3.setEnabled(d.DDEFormat.text() == "Nova");

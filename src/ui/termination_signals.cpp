@@ -1,6 +1,7 @@
 #include "ui/termination_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -20,7 +21,20 @@ extern "C" void onTerminationSignal(int signalNumber) {
   errno = saved;
 }
 
+sigset_t terminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
 }  // namespace
+
+void TerminationSignals::Hold() {
+  sigset_t set = terminationSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -32,6 +46,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   sigaction(SIGINT, &sa, &oldInt_);
   notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
+  // A signal held since the start now reaches the handler, and the notifier then sees it.
+  sigset_t set = terminationSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {

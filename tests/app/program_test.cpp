@@ -178,6 +178,13 @@ const StopCase kStopCases[] = {
      kOperatorChoices,
      kOperatorChoices,
      {}},
+    // Hand-written option spellings are read, and saved back in the station's own words.
+    {"OptionsInOtherSpellingsReadAndSavedAsTrueFalse",
+     {},
+     SIGTERM,
+     {{"Track_Rev", "0"}, {"Track_Dir", "YES"}},
+     {{"Track_Rev", "False"}, {"Track_Dir", "True"}},
+     {}},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -214,6 +221,37 @@ TEST_F(ProgramTest, DamagedSettingsFileIsReportedAndTheProgramRunsOnDefaults) {
   program.signal(SIGTERM);
   EXPECT_EQ(program.exitStatus(), std::optional<int>(0)) << program.errorText();
   EXPECT_EQ(stored("Rotor_Auto"), "1");  // the default, saved into a new file
+}
+
+// A SIGTERM while the program is still starting (here the moment it has reported a damaged
+// settings file it cannot move aside, before any window exists) ends it as cleanly as a later
+// one: status 0, not the default action's 143. Also a signal already pending when it starts,
+// from a launcher that blocked it.
+TEST_F(ProgramTest, SigtermDuringStartUpEndsWithStatusZero) {
+  for (bool pendingAtStart : {false, true}) {
+    SCOPED_TRACE(pendingAtStart ? "pending at start" : "during start-up");
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+    {
+      std::ofstream f(settings_);
+      f << "[Config]\nthis line is not a setting\n";
+    }
+    // A read-only directory: the damaged file stays, and every save fails.
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (pendingAtStart) sigprocmask(SIG_BLOCK, &term, &old);
+    Program program(dir_, {"--config", settings_.string()});
+    if (pendingAtStart) {
+      program.signal(SIGTERM);
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+    } else {
+      ASSERT_TRUE(program.waitFor("is damaged")) << program.errorText();
+      program.signal(SIGTERM);
+    }
+    EXPECT_EQ(program.exitStatus(), std::optional<int>(0)) << program.errorText();
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+  }
 }
 
 // A file-size limit below what the shut-down save writes: the save fails with the usual

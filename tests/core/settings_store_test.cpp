@@ -119,10 +119,12 @@ TEST(SettingsConversions, CheckBoxIsAStrictInteger) {
   for (const auto& [text, want] : cases) EXPECT_EQ(CheckBoxValue(text), want) << "'" << text << "'";
 }
 
-TEST(SettingsConversions, OptionIsTrueOrFalse) {
+TEST(SettingsConversions, OptionIsTrueOrFalseInAnyOfItsSpellings) {
   const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-      {"True", true},        {"TRUE", true},      {"False", false},   {"false", false},
-      {"yes", std::nullopt}, {"1", std::nullopt}, {"", std::nullopt},
+      {"True", true},       {"TRUE", true},       {"False", false},       {"false", false},
+      {"1", true},          {"0", false},         {"yes", true},          {"YES", true},
+      {"No", false},        {"", std::nullopt},   {"2", std::nullopt},    {"y", std::nullopt},
+      {" 1", std::nullopt}, {"-1", std::nullopt}, {"yess", std::nullopt},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(OptionValue(text), want) << "'" << text << "'";
 }

@@ -424,7 +424,10 @@ TEST_F(YaesuTest, CommandLogLinesWhileLogCommandsIsChecked) {
     c.call(ctx);
     std::string lines;
     auto all = logLines();
-    for (std::size_t i = before; i < all.size(); ++i) lines += (lines.empty() ? "" : "\n") + all[i];
+    for (std::size_t i = before; i < all.size(); ++i) {
+      if (all[i].rfind("Stream ", 0) == 0) continue;  // the port layer's raw lines
+      lines += (lines.empty() ? "" : "\n") + all[i];
+    }
     EXPECT_EQ(lines, c.blocks) << c.name;
   }
 }
@@ -447,7 +450,13 @@ TEST_F(YaesuTest, ReadsLogTheQueryAndEveryByteReceivedValidOrNot) {
       "Reading FT-817 freq., sending:0h 0h 0h 0h 3h ",
       "Reading FT-817 status frame, received:",
   };
-  EXPECT_EQ(logLines(), expected);
+  // The descriptions, each beside the port layer's raw line of the same bytes.
+  std::vector<std::string> described, raw;
+  for (const std::string& l : logLines())
+    (l.rfind("Stream ", 0) == 0 ? raw : described).push_back(l);
+  EXPECT_EQ(described, expected);
+  EXPECT_EQ(raw.front(), "Stream 1 sent: 0h 0h 0h 0h 10h ");
+  EXPECT_EQ(raw[1], "Stream 1 received: 0h 6h F3h C9h 0h 1h 0h 0h 0h 0h 0h 0h 0h 0h 0h 0h 2Ah ");
 }
 
 TEST_F(YaesuTest, NothingIsLoggedWhileLogCommandsIsUnchecked) {

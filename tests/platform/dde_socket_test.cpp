@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -548,35 +549,114 @@ TEST(LinkDirectory, IncludesTheUserIdWhenTheRuntimeDirectoryIsShared) {
   EXPECT_EQ(ddesock::DefaultDirectory(), "/tmp/vexodde-dde-" + uid);
 }
 
-// Idle connections must not use up the station's file descriptors: conversations are
-// capped in all and per peer, and connections that never initiate are closed.
-TEST_F(SocketDdeTest, ConnectionsAreCappedAndSilentOnesClosed) {
+std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+  std::size_t n = 0;
+  for (const auto& l : lines) n += l.find(part) != std::string::npos;
+  return n;
+}
+
+// A child process holding `count` idle connections to `path` until the write end of
+// `release` closes; it says so on `ready` once they are all made.
+pid_t HoldIdleConnections(const std::string& path, int count, int ready, const int release[2]) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  ::close(release[1]);
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) fds.push_back(ddesock::ConnectUnix(path, 1.0));
+  char c = 1;
+  if (::write(ready, &c, 1) != 1) _exit(1);
+  while (::read(release[0], &c, 1) > 0) {
+  }
+  _exit(0);
+}
+
+// Idle connections must not use up the station's file descriptors nor keep a program out:
+// conversations are capped in all and per peer process, and at a cap the idlest connection
+// (one that never initiated first) makes room for the new one. Connections that never
+// initiate are closed after a while anyway.
+TEST_F(SocketDdeTest, IdleConnectionsMakeRoomAndSilentOnesAreClosed) {
   SocketDdeTransport::Options o;
   o.maxConnections = 4;
   o.maxConnectionsPerPeer = 3;
-  o.initiateTimeout = 0.5;
+  o.initiateTimeout = 1.0;
   tracker = std::make_unique<SocketDdeTransport>(
       loop, [this](const std::string& l) { logs.push_back(l); }, o);
   serveOrbitron();
   const std::string path = runtime.linkDir() + "/orbitron";
-  std::vector<std::unique_ptr<RawPeer>> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawPeer>(path));
-  bool closed = false;
-  RawPeer fourth(path);  // this process already holds three
-  fourth.receive(1.0, closed);
-  EXPECT_TRUE(closed) << "over the per-peer cap";
-  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "too many conversations from it"); }));
-
-  // The silent ones are closed after the initiate time-out; then a client gets through.
-  for (auto& p : idle) {
-    p->receive(3.0, closed);
-    EXPECT_TRUE(closed) << "a connection that never initiated";
+  // Three processes, each with idle connections up to its own cap: nine, over the cap in all.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  std::vector<pid_t> holders;
+  for (int i = 0; i < 3; ++i) holders.push_back(HoldIdleConnections(path, 3, ready[1], release));
+  close(release[0]);
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
   }
-  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no initiate within"); }));
+  // A conversation still opens at once and is answered, and so does one over this process's
+  // own cap.
   auto conv = open();
   ASSERT_TRUE(conv) << lastError;
   std::string got;
   EXPECT_EQ(conv->request("TrackingData", got), kDdeOk);
+  std::vector<std::unique_ptr<RawPeer>> mine;
+  for (int i = 0; i < 3; ++i) mine.push_back(std::make_unique<RawPeer>(path));
+  EXPECT_EQ(conv->request("TrackingData", got), kDdeOk) << "an initiated one is not the idlest";
+  bool closed = false;
+  mine[0]->receive(1.0, closed);
+  EXPECT_TRUE(closed) << "the idlest of this process made room";
+
+  // One log line for all those closings; the peer named once.
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "closed the idle connection"); }));
+  loop.pumpUntil([] { return false; }, 0.2);
+  EXPECT_EQ(CountContaining(logs, "closed the idle connection"), 1u);
+  const std::regex samePidTwice(R"(\(pid (\d+)\) \(pid \1\))");
+  for (const auto& l : logs) EXPECT_FALSE(std::regex_search(l, samePidTwice)) << l;
+
+  // The silent ones are closed after the initiate time-out.
+  for (int i = 1; i < 3; ++i) {
+    mine[i]->receive(3.0, closed);
+    EXPECT_TRUE(closed) << "a connection that never initiated";
+  }
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no initiate within"); }));
+  close(release[1]);
+  for (pid_t p : holders) waitpid(p, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// Another user's flood of TCP connections: every one refused, the user named rightly, and one
+// log line for all of them.
+TEST_F(SocketDdeTest, AnotherUsersTcpFloodIsRefusedInOneLogLine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  int port = 0;
+  ASSERT_EQ(tracker->listenTcp(0, port), 0);
+  const int kFlood = 100;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
+    for (int i = 0; i < kFlood; ++i) {
+      int fd = ddesock::ConnectLoopback(port, 1.0);
+      char c;
+      while (fd >= 0 && read(fd, &c, 1) > 0) {  // until the station closes it
+      }
+      if (fd >= 0) close(fd);
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(status, 0);
+  loop.pumpUntil([] { return false; }, 0.2);
+  // Some of the flood's sockets are gone before the station looks their user up (unknown:
+  // left to the token check); those it finds are this user's, never root's.
+  EXPECT_LE(CountContaining(logs, "refused a TCP connection"), 1u);
+  for (const auto& l : logs)
+    if (l.find("refused a TCP connection") != std::string::npos)
+      EXPECT_NE(l.find("of user nobody (uid 65534)"), std::string::npos) << l;
+  EXPECT_EQ(CountContaining(logs, "uid 0"), 0u);
+  EXPECT_LE(CountContaining(logs, "closed the idle connection"), 1u);
 }
 
 TEST_F(SocketDdeTest, InitiatedConversationSilentPastTheIdleTimeOutIsClosed) {

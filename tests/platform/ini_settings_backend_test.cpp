@@ -164,6 +164,19 @@ TEST_F(IniSettingsTest, ReadsAHandWrittenFile) {
   EXPECT_EQ(ini.list(kApp, "Config").size(), 3u);
 }
 
+// Editors on other systems start a UTF-8 file with a byte-order mark: read past it, write none.
+TEST_F(IniSettingsTest, AByteOrderMarkIsSkippedAndNotWrittenBack) {
+  put("\xEF\xBB\xBF[Config]\r\nRotor_Auto=0\r\n");
+  IniSettingsBackend ini(path);
+  EXPECT_TRUE(ini.problems().empty());
+  EXPECT_EQ(ini.read(kApp, "Config", "Rotor_Auto"), "0");
+  ini.write(kApp, "Config", "Track_Rev", "True");
+  EXPECT_EQ(contents(path).rfind("; vexodde settings", 0), 0u);
+  // Only at the very start: elsewhere the mark is part of a line, as any other bytes.
+  put("[Config]\n\xEF\xBB\xBF[Rig1]\n");
+  EXPECT_EQ(IniSettingsBackend(path).problems().size(), 1u);
+}
+
 TEST_F(IniSettingsTest, ADamagedFileIsMovedAsideAndDefaultsAreUsed) {
   const std::vector<std::pair<std::string, std::string>> damaged = {
       {"NUL byte", std::string("[Config]\nRotor_Auto=1\0\n", 23)},

@@ -124,33 +124,69 @@ TEST(PosixTcpServer, FailuresAreResults) {
 
 TEST(PosixTcpServer, HangUpsAndTheClientCap) {
   posix::PosixTcpServer tcp;  // pumped here
-  std::vector<TcpClientId> connected, closed;
+  std::vector<TcpClientId> connected, closed, evicted;
+  std::vector<platform::TcpPeer> admitted, evictedPeers;
+  bool refuse = false;
   platform::TcpHandlers h;
+  h.admit = [&](const platform::TcpPeer& p) {
+    admitted.push_back(p);
+    return !refuse;
+  };
   h.onConnect = [&](TcpClientId id) { connected.push_back(id); };
   h.onClose = [&](TcpClientId id) { closed.push_back(id); };
+  h.onEvict = [&](TcpClientId id, const platform::TcpPeer& p) {
+    evicted.push_back(id);
+    evictedPeers.push_back(p);
+  };
   TcpError error = TcpError::kFailed;
   auto listener = tcp.listen("127.0.0.1", 0, std::move(h), error);
   ASSERT_NE(listener, nullptr);
+  const std::size_t cap = posix::PosixTcpServer::kMaxClientsPerUser;
+  char c;
+
+  // Every connection is shown to admit() with its peer; a refused one is closed at once.
+  refuse = true;
+  int refusedFd = connectTo(listener->port());
+  tcp.pump(1);
+  EXPECT_EQ(::recv(refusedFd, &c, 1, 0), 0);
+  ::close(refusedFd);
+  ASSERT_EQ(admitted.size(), 1u);
+  EXPECT_TRUE(admitted[0].loopback);
+  EXPECT_EQ(admitted[0].uid, static_cast<long>(::getuid()));
+  EXPECT_TRUE(admitted[0].ownUser);
+  EXPECT_EQ(admitted[0].address.rfind("127.0.0.1:", 0), 0u);
+  EXPECT_TRUE(connected.empty());
+  refuse = false;
 
   std::vector<int> fds;
-  for (std::size_t n = 0; n <= posix::PosixTcpServer::kMaxClients; ++n) {
+  for (std::size_t n = 0; n < cap; ++n) {
     fds.push_back(connectTo(listener->port()));
     tcp.pump(1);  // accepted before the next, so the backlog never fills
   }
-  EXPECT_EQ(connected.size(), posix::PosixTcpServer::kMaxClients);
-  char c;
-  EXPECT_EQ(::recv(fds.back(), &c, 1, 0), 0);  // one too many: closed at once
+  ASSERT_EQ(connected.size(), cap);
+  // The first client talks: the second is now the idlest, and makes room for one more.
+  ASSERT_EQ(::send(fds[0], "x", 1, 0), 1);
+  tcp.pump(1);
+  fds.push_back(connectTo(listener->port()));
+  tcp.pump(1);
+  EXPECT_EQ(connected.size(), cap + 1);
+  EXPECT_EQ(evicted, std::vector<TcpClientId>{connected[1]});
+  ASSERT_EQ(evictedPeers.size(), 1u);
+  EXPECT_EQ(evictedPeers[0].uid, static_cast<long>(::getuid()));
+  EXPECT_EQ(::recv(fds[1], &c, 1, 0), 0);  // the evicted one was closed
+  EXPECT_EQ(listener->clientCount(), cap);
+  EXPECT_TRUE(closed.empty());  // an eviction is not reported as a hang-up
 
   ::close(fds[0]);
   while (closed.empty() && tcp.pump(1) > 0) {
   }
   EXPECT_EQ(closed, std::vector<TcpClientId>{connected[0]});
   EXPECT_FALSE(listener->send(connected[0], "x"));  // gone
-  EXPECT_TRUE(listener->send(connected[1], "x"));
-  listener->close(connected[1]);
-  EXPECT_EQ(::recv(fds[1], &c, 1, 0), 1);  // what was sent before the close arrives
-  EXPECT_EQ(::recv(fds[1], &c, 1, 0), 0);
-  EXPECT_EQ(listener->clientCount(), posix::PosixTcpServer::kMaxClients - 2);
+  EXPECT_TRUE(listener->send(connected[2], "x"));
+  listener->close(connected[2]);
+  EXPECT_EQ(::recv(fds[2], &c, 1, 0), 1);  // what was sent before the close arrives
+  EXPECT_EQ(::recv(fds[2], &c, 1, 0), 0);
+  EXPECT_EQ(listener->clientCount(), cap - 2);
   for (std::size_t n = 1; n < fds.size(); ++n) ::close(fds[n]);
 }
 

@@ -124,7 +124,7 @@ TEST_F(Activation, ParkingSequences) {
     events();
     (c.downlink ? st.frmMain.DownlinkIndex : st.frmMain.UplinkIndex).setText("");
     EXPECT_EQ(c.expected, heard(*r));
-    EXPECT_TRUE(has(events(), std::string("Parking IC-821 ") +
+    EXPECT_TRUE(has(events(), std::string("Parking ") + c.model + " " +
                                   (c.downlink ? "downlink" : "uplink") + " radio on stream 1, "));
     EXPECT_EQ(c.downlink ? 0 : 77, st.frmMain.DownlinkRSSI.value());
     EXPECT_EQ(!c.downlink, st.frmMain.DownlinkRSSI.enabled());

@@ -131,8 +131,8 @@ TEST_P(AllModels, ActivatesTunesAndParksThroughItsOwnSimulator) {
   EXPECT_EQ(0, st.DownlinkChannel.Handle);
   EXPECT_EQ(0, st.UplinkChannel.Handle);
   // (A radio serving both directions is parked once, as the uplink's.)
-  EXPECT_TRUE(has(events(), receiver ? "Parking IC-821 downlink radio on stream 1, "
-                                     : "Parking IC-821 uplink radio on stream 1, "));
+  EXPECT_TRUE(has(events(), "Parking " + model + (receiver ? " downlink" : " uplink") +
+                                " radio on stream 1, "));
 }
 
 std::vector<std::string> WindowModels() {

@@ -180,7 +180,7 @@ TEST_F(HamlibRadioTest, Ic910DownlinkThroughAPass) {
   w().DownlinkIndex.setText("None");
   EXPECT_EQ(0, st.DownlinkChannel.Handle);
   EXPECT_FALSE(drivers::HamlibRigIsOpen(drivers::kHamlibFirstHandle));
-  EXPECT_TRUE(has(events(), "Parking IC-821 downlink radio on stream 4, "));
+  EXPECT_TRUE(has(events(), "Parking Hamlib downlink radio on stream 4, "));
 }
 
 TEST_F(HamlibRadioTest, OneSplitRadioServesBothDirections) {

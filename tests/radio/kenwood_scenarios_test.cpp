@@ -228,8 +228,8 @@ TEST_P(KenwoodScenario, ActivatesTracksReadsBackAndParks) {
   EXPECT_EQ(0, st.radio.DownlinkOffset);
   EXPECT_EQ(0, st.radio.UplinkOffset);
   V lines = events();
-  EXPECT_TRUE(has(lines, "Activating IC-821 downlink radio on stream 1, "));
-  EXPECT_TRUE(has(lines, "Activating IC-821 uplink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Activating ") + c.model + " downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Activating ") + c.model + " uplink radio on stream 1, "));
 
   // Doppler: each tick reads the master (and the follower) back and sends both radios their
   // new frequencies.
@@ -272,8 +272,9 @@ TEST_P(KenwoodScenario, ActivatesTracksReadsBackAndParks) {
   w().Satellite.setText("NO SATELLITE");
   EXPECT_EQ(V{}, sent(*rig));
   lines = events();
-  EXPECT_TRUE(has(lines, "Parking IC-821 uplink radio on stream 1, "));
-  EXPECT_EQ(c.parksDownlink, has(lines, "Parking IC-821 downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Parking ") + c.model + " uplink radio on stream 1, "));
+  EXPECT_EQ(c.parksDownlink,
+            has(lines, std::string("Parking ") + c.model + " downlink radio on stream 1, "));
   if (c.parksDownlink) {
     EXPECT_FALSE(w().DownlinkRSSI.enabled());
     EXPECT_EQ(0, w().DownlinkRSSI.value());

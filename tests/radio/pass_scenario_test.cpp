@@ -108,7 +108,7 @@ TEST_F(PassScenario, Ic910ServesBothDirectionsThroughAWholePass) {
   EXPECT_EQ(1, st.UplinkChannel.Handle);
   V lines = events();
   EXPECT_TRUE(has(lines, "Uplink port is same as downlink port, "));
-  EXPECT_TRUE(has(lines, "Activating IC-821 downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, "Activating IC-910 downlink radio on stream 1, "));
   EXPECT_EQ(1, st.SinglePassState);
   EXPECT_FALSE(rotor->commands().empty());
 
@@ -176,8 +176,8 @@ TEST_F(PassScenario, Ic910ServesBothDirectionsThroughAWholePass) {
   EXPECT_EQ((V{"Main", "Mem", "Sub", "Main", "Mem", "Sub"}), heard(*rig));
   EXPECT_EQ("W180 000", rotor->commands().back());
   lines = events();
-  EXPECT_TRUE(has(lines, "Parking IC-821 downlink radio on stream 1, "));
-  EXPECT_TRUE(has(lines, "Parking IC-821 uplink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, "Parking IC-910 downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, "Parking IC-910 uplink radio on stream 1, "));
   EXPECT_EQ("", w().DownlinkDDEFreq.text());
 }
 

@@ -270,10 +270,8 @@ TEST_F(ChannelTest, HandlesAreTakenInOrderAndAFourthPortFindsNone) {
   radio(3, 4);
   st.UplinkChannel.Handle = 0;  // as the radio-change handler leaves it, port still held
   EXPECT_NE(openUplink(3), 0);
-  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Opening stream 1 thru COM4, ",
-                             "Error opening stream 1, ", "Opening stream 2 thru COM4, ",
-                             "Error opening stream 2, ", "Opening stream 3 thru COM4, ",
-                             "Error opening stream 3, ", "Error opening uplink port, "}));
+  // Streams held by the other users are passed over without a line.
+  EXPECT_EQ(events(), (Lines{"Opening uplink port, ", "Error opening uplink port, "}));
   EXPECT_FALSE(sim.serial.isOpen(4));
 }
 
@@ -285,8 +283,7 @@ TEST_F(ChannelTest, DownlinkSkipsAHandleHeldByTheUplinkOnAnotherPort) {
   events();
   ASSERT_EQ(openDownlink(1), 0);
   EXPECT_EQ(st.DownlinkChannel.Handle, 2);
-  EXPECT_EQ(events(), (Lines{"Opening downlink port, ", "Opening stream 1 thru COM2, ",
-                             "Error opening stream 1, ", "Opening stream 2 thru COM2, ",
+  EXPECT_EQ(events(), (Lines{"Opening downlink port, ", "Opening stream 2 thru COM2, ",
                              "Downlink port opened succesfully, "}));
 }
 

@@ -170,7 +170,7 @@ TEST_P(ReceiverScenario, SwitchesOnTracksTheDownlinkAndParks) {
   satelliteSets();
   EXPECT_EQ(c.park, shown(between(*rx, c.framing)));
   EXPECT_TRUE(c.parked(*rx));
-  EXPECT_TRUE(has(events(), "Parking IC-821 downlink radio on stream 1, "));
+  EXPECT_TRUE(has(events(), std::string("Parking ") + c.model + " downlink radio on stream 1, "));
   EXPECT_FALSE(w().DownlinkRSSI.enabled());
   EXPECT_EQ(0, w().DownlinkRSSI.value());
   EXPECT_EQ(0, st.DownlinkChannel.Handle);

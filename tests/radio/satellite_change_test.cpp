@@ -120,8 +120,8 @@ TEST_F(SatelliteChange, ChoosesRadiosAndReactivatesThemAtEveryChange) {
   ASSERT_GE(frames.size(), 3u);
   EXPECT_EQ((V{"Main", "Mem", "Sub"}), V(frames.begin(), frames.begin() + 3));
   lines = events();
-  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Parking IC-821 uplink radio on stream 1, "));
-  EXPECT_FALSE(has(lines, "Parking IC-821 downlink radio on stream 1, "));
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Parking IC-910 uplink radio on stream 1, "));
+  EXPECT_FALSE(has(lines, "Parking IC-910 downlink radio on stream 1, "));
   EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Closing stream 1, "));
   EXPECT_NE(0, st.DownlinkChannel.Handle);
 }
@@ -217,8 +217,8 @@ TEST_F(SatelliteChange, Ts2000ServingBothWaysIsParkedByBothHandlers) {
   st.frmMain.DownlinkIndex.setText("");
   st.frmMain.UplinkIndex.setText("");
   V lines = events();
-  EXPECT_TRUE(has(lines, "Parking IC-821 downlink radio on stream 1, "));
-  EXPECT_TRUE(has(lines, "Parking IC-821 uplink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, "Parking TS-2000 downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, "Parking TS-2000 uplink radio on stream 1, "));
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_P(YaesuScenario, ActivatesTracksFollowsTheDialAndParks) {
   EXPECT_EQ(" 432.15", w().UplinkFreq.text());
   EXPECT_EQ(!c.rssiDisabled, w().DownlinkRSSI.enabled());
   V lines = events();
-  EXPECT_TRUE(has(lines, "Activating IC-821 downlink radio on stream 1, "));
-  EXPECT_TRUE(has(lines, "Activating IC-821 uplink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Activating ") + c.model + " downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Activating ") + c.model + " uplink radio on stream 1, "));
 
   // Doppler: every tick retunes both VFOs with the same commands (the first tick comes before
   // the first Doppler step).
@@ -212,8 +212,8 @@ TEST_P(YaesuScenario, ActivatesTracksFollowsTheDialAndParks) {
   EXPECT_EQ(c.park, shown(between(*rig, kBlocks)));
   EXPECT_TRUE(c.parked(*rig));
   lines = events();
-  EXPECT_FALSE(has(lines, "Parking IC-821 downlink radio on stream 1, "));
-  EXPECT_TRUE(has(lines, "Parking IC-821 uplink radio on stream 1, "));
+  EXPECT_FALSE(has(lines, std::string("Parking ") + c.model + " downlink radio on stream 1, "));
+  EXPECT_TRUE(has(lines, std::string("Parking ") + c.model + " uplink radio on stream 1, "));
   EXPECT_EQ(0, st.DownlinkChannel.Handle);
   EXPECT_EQ(0, st.UplinkChannel.Handle);
 }

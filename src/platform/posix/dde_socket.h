@@ -21,7 +21,9 @@
 // arrives out of turn, a peer that stops in the middle of a message for longer than the
 // stall time-out (5 s), a peer that stops reading its notifications (over 1 MiB queued),
 // and a peer that disconnects mid-message each end that one conversation with a log line;
-// the other conversations go on. Served conversations are capped in all and per peer; a
+// the other conversations go on. Served conversations are capped in all and per peer (the
+// idlest closed to make room for a new one; refusals and such closings are logged once, then
+// counted once a minute); a
 // connection that does not initiate within 10 s, or an initiated one without advise links
 // silent for 30 minutes, is closed. When accepting fails for want of resources (EMFILE), the
 // listener rests for a growing pause instead of spinning on a socket that stays readable. A stale
@@ -51,7 +53,8 @@ class SocketDdeTransport : public platform::DdeTransport {
     double stallTimeout = 5.0;             // seconds a half-received message may wait for its rest
     std::size_t maxQueuedBytes = 1 << 20;  // unsent bytes to one peer before it is dropped
     // Conversations served at once: in all, and per peer (a local process; on TCP the user
-    // owning the peer's socket). Connections beyond either are closed at once.
+    // owning the peer's socket). A connection beyond either still gets in: the idlest one
+    // (of that peer, or of all) is closed for it, never-initiated connections first.
     std::size_t maxConnections = 64;
     std::size_t maxConnectionsPerPeer = 16;
     double initiateTimeout = 10.0;  // seconds a new connection may take to initiate

@@ -20,6 +20,7 @@
 
 #include "platform/dde.h"
 #include "platform/event_loop.h"
+#include "platform/log_throttle.h"
 #include "platform/posix/dde_socket.h"
 #include "platform/posix/dde_wire.h"
 
@@ -114,7 +115,9 @@ struct Core : std::enable_shared_from_this<Core> {
   // length of the last rest.
   std::map<int, SteadyClock::time_point> restingUntil;
   std::map<int, double> restSeconds;
-  SteadyClock::time_point lastRefusalLog{};  // refusals are logged at most every 10 s
+  // Refused and evicted connections: the first logged, then a count a minute.
+  platform::LogThrottle refusals{"refused connections"};
+  platform::LogThrottle evictions{"idle connections closed to make room"};
   std::thread thread;
 
   void start();
@@ -147,8 +150,11 @@ struct Core : std::enable_shared_from_this<Core> {
   void flushAll();
   int pollTimeoutMs() const;
   bool resting(int listenFd, SteadyClock::time_point now) const;
-  // Whether another served conversation may start for this peer; logs why not.
-  bool admit(const std::string& peerKey, const std::string& peer);
+  // Room for another served conversation of this peer: at the cap (of the peer, or in all)
+  // the idlest connection is closed, so a new one always gets in.
+  void makeRoom(const std::string& peerKey, const std::string& peer);
+  // Logs a refused connection, throttled.
+  void refused(const std::string& line);
 };
 
 }  // namespace vexo::posix::ddesock

@@ -14,6 +14,7 @@
 
 #include "platform/posix/dde_socket_core.h"
 #include "platform/posix/dde_socket_dir.h"
+#include "platform/posix/peer_user.h"
 
 namespace vexo::posix::ddesock {
 
@@ -25,29 +26,6 @@ void DrainEventFd(int fd) {
   std::uint64_t v;
   while (read(fd, &v, sizeof v) > 0) {
   }
-}
-
-// The user owning the other end of a loopback TCP connection (the kernel lists every TCP
-// socket with its owner in /proc/net/tcp), or -1 when it cannot be found.
-long LoopbackPeerUid(const sockaddr_in& peer, int ourPort) {
-  FILE* f = std::fopen("/proc/net/tcp", "re");
-  if (!f) return -1;
-  char line[512];
-  long uid = -1;
-  bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
-  while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
-    unsigned localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0;
-    unsigned long owner = 0;
-    if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %lu", &localAddr,
-                    &localPort, &remoteAddr, &remotePort, &owner) != 5)
-      continue;
-    // The peer's socket: its local end is the peer's address, its remote end our port.
-    if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
-        static_cast<int>(remotePort) == ourPort)
-      uid = static_cast<long>(owner);
-  }
-  std::fclose(f);
-  return uid;
 }
 
 bool OutOfResources(int err) {
@@ -259,19 +237,20 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
     if (service) {
       ucred cred{};
       socklen_t cl = sizeof cred;
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &cl);
-      if (cred.uid != getuid()) {
-        logLine("link: refused a connection to " + service->name + " from uid " +
-                std::to_string(cred.uid));
+      const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &cl) == 0;
+      if (!known || cred.uid != getuid()) {
+        refused("link: refused a connection to " + service->name + " from " +
+                (known ? "user " + UserName(cred.uid) + " (uid " + std::to_string(cred.uid) + ")"
+                       : std::string("an unknown process")));
         close(fd);
         continue;
       }
-      conn->peer = service->name + " peer (pid " + std::to_string(cred.pid) + ")";
+      conn->peer = service->name + " peer";
       conn->peerKey = "pid " + std::to_string(cred.pid);
     } else {
       auto* in = reinterpret_cast<sockaddr_in*>(&addr);
       if (addr.ss_family != AF_INET || (ntohl(in->sin_addr.s_addr) >> 24) != 127) {
-        logLine("link: refused a TCP connection from outside this machine");
+        refused("link: refused a TCP connection from outside this machine");
         close(fd);
         continue;
       }
@@ -283,18 +262,15 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
       getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &ol);
       long uid = LoopbackPeerUid(*in, ntohs(ours.sin_port));
       if (uid >= 0 && uid != static_cast<long>(getuid())) {
-        logLine("link: refused a TCP connection from " + conn->peer + " of uid " +
-                std::to_string(uid));
+        refused("link: refused a TCP connection from " + conn->peer + " of user " + UserName(uid) +
+                " (uid " + std::to_string(uid) + ")");
         close(fd);
         continue;
       }
       conn->peerKey = uid >= 0 ? "uid " + std::to_string(uid) : std::string("tcp ") + peerAddr;
       conn->tcp = true;
     }
-    if (!admit(conn->peerKey, conn->peer)) {
-      close(fd);
-      continue;
-    }
+    makeRoom(conn->peerKey, conn->peer);
     adopt(std::move(conn));
   }
 }
@@ -304,23 +280,33 @@ bool Core::resting(int listenFd, SteadyClock::time_point now) const {
   return it != restingUntil.end() && now < it->second;
 }
 
-bool Core::admit(const std::string& peerKey, const std::string& peer) {
-  std::size_t all = 0, theirs = 0;
-  for (auto& [id, c] : conns) {
-    if (c->client) continue;  // our own conversations with other programs
-    ++all;
-    if (c->peerKey == peerKey) ++theirs;
+void Core::makeRoom(const std::string& peerKey, const std::string& peer) {
+  for (bool ofThePeer : {true, false}) {
+    std::size_t count = 0;
+    Conn* victim = nullptr;
+    // Idlest first: a connection that never started a conversation, then the one silent the
+    // longest; a registered bridge last, since others reach a service through it.
+    auto rank = [](const Conn& c) {
+      return std::make_tuple(!c.registered.empty(), c.initiated, c.lastHeard);
+    };
+    for (auto& [id, c] : conns) {
+      if (c->client || c->closing) continue;  // our own conversations with other programs
+      if (ofThePeer && c->peerKey != peerKey) continue;
+      ++count;
+      if (!victim || rank(*c) < rank(*victim)) victim = c.get();
+    }
+    const std::size_t cap = ofThePeer ? options.maxConnectionsPerPeer : options.maxConnections;
+    if (count < cap || !victim) continue;
+    for (const std::string& line :
+         evictions.note("link: closed the idle connection of " + victim->peer + " (" +
+                        victim->peerKey + ") to make room for " + peer + " (" + peerKey + ")"))
+      logLine(line);
+    drop(victim->id, "");
   }
-  const char* why = all >= options.maxConnections             ? "too many conversations"
-                    : theirs >= options.maxConnectionsPerPeer ? "too many conversations from it"
-                                                              : nullptr;
-  if (!why) return true;
-  auto now = SteadyClock::now();
-  if (now - lastRefusalLog >= std::chrono::seconds(10)) {
-    lastRefusalLog = now;
-    logLine("link: refused a connection from " + peer + " (" + peerKey + "): " + why);
-  }
-  return false;
+}
+
+void Core::refused(const std::string& line) {
+  for (const std::string& l : refusals.note(line)) logLine(l);
 }
 
 void Core::readFrom(Conn& conn) {
@@ -599,6 +585,8 @@ void Core::flushAll() {
 
 void Core::checkStalls() {
   auto now = SteadyClock::now();
+  for (platform::LogThrottle* t : {&refusals, &evictions})
+    if (std::string count = t->flush(now); !count.empty()) logLine("link: " + count);
   auto limit = std::chrono::duration<double>(options.stallTimeout);
   std::vector<std::uint64_t> stalled;
   for (auto& [id, c] : conns) {

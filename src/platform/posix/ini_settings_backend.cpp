@@ -21,6 +21,12 @@ char fold(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string folded(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
 bool same(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return fold(x) == fold(y); });
@@ -321,7 +327,7 @@ bool IniSettingsBackend::parse(const std::string& text, std::string& why) {
     return false;
   }
   Section* current = nullptr;
-  std::size_t pos = 0;
+  std::size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte-order mark
   for (int lineNo = 1; pos < text.size(); ++lineNo) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -497,9 +503,8 @@ IniSettingsBackend::Section* IniSettingsBackend::findSection(const std::string& 
                                                              const std::string& section) {
   App* a = findApp(app);
   if (!a) return nullptr;
-  auto s = std::find_if(a->sections.begin(), a->sections.end(),
-                        [&](const Section& x) { return same(x.name, section); });
-  return s == a->sections.end() ? nullptr : &*s;
+  auto s = a->index.find(folded(section));
+  return s == a->index.end() ? nullptr : &a->sections[s->second];
 }
 
 const IniSettingsBackend::Section* IniSettingsBackend::findSection(
@@ -511,8 +516,14 @@ IniSettingsBackend::Section& IniSettingsBackend::sectionFor(const std::string& a
                                                             const std::string& section) {
   if (Section* s = findSection(app, section)) return *s;
   App* a = findApp(app);
-  if (!a) a = &apps_.emplace_back(App{app, {}});
+  if (!a) a = &apps_.emplace_back(App{app, {}, {}});
+  a->index.emplace(folded(section), a->sections.size());
   return a->sections.emplace_back(Section{section, {}});
+}
+
+void IniSettingsBackend::App::reindex() {
+  index.clear();
+  for (std::size_t i = 0; i < sections.size(); ++i) index.emplace(folded(sections[i].name), i);
 }
 
 std::optional<std::string> IniSettingsBackend::read(const std::string& app,
@@ -551,7 +562,9 @@ void IniSettingsBackend::deleteSection(const std::string& app, const std::string
   if (!a) return;
   auto before = a->sections.size();
   std::erase_if(a->sections, [&](const Section& x) { return same(x.name, section); });
-  if (a->sections.size() != before) save();
+  if (a->sections.size() == before) return;
+  a->reindex();
+  save();
 }
 
 void IniSettingsBackend::deleteAll(const std::string& app) {

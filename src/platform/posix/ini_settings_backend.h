@@ -12,8 +12,9 @@
 // written as they are. Key and section names use the same escapes plus "\=", "\[", "\]",
 // "\;" and "\#" where those characters would be misread; blanks around a key or inside the
 // brackets are not kept. Lines starting with ";" or "#" are comments; blank lines are ignored;
-// a line may end in CR LF. Names match without regard to ASCII letter case; creation order is
-// kept. Changes made to the file by hand while the program runs are not seen (and are replaced
+// a line may end in CR LF; a UTF-8 byte-order mark at the start (some editors write one) is
+// skipped, and a save writes none. Names match without regard to ASCII letter case; creation order
+// is kept. Changes made to the file by hand while the program runs are not seen (and are replaced
 // by the next write).
 //
 // Safety: every change (or every batch of changes, see SettingsBackend::beginBatch) writes a
@@ -38,6 +39,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/settings_backend.h"
@@ -84,6 +86,10 @@ class IniSettingsBackend : public platform::SettingsBackend {
   struct App {
     std::string name;
     std::vector<Section> sections;
+    // Lower-cased section name -> its place in `sections`, so finding a section does not
+    // grow with their number (a file of many thousand sections reads in linear time).
+    std::unordered_map<std::string, std::size_t> index;
+    void reindex();
   };
 
   void load();

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/posix/peer_user.h"
+
 namespace vexo::posix {
 
 using platform::TcpClientId;
@@ -25,12 +27,19 @@ using platform::TcpError;
 
 namespace tcpsrv {
 
+struct Client {
+  std::uint64_t key = 0;  // its entry in the epoll set
+  platform::TcpPeer peer;
+  std::string userKey;  // whose connections count together: "uid N", or the peer's address
+  std::chrono::steady_clock::time_point lastHeard;  // connected, or last sent something
+};
+
 struct ListenerState {
   std::uint64_t key = 0;  // its entry in the epoll set
   int fd = -1;
   int port = 0;
   std::shared_ptr<platform::TcpHandlers> handlers;
-  std::map<TcpClientId, std::uint64_t> clients;  // client id -> entry key
+  std::map<TcpClientId, Client> clients;
   TcpClientId nextClient = 1;
   // After accept failed for lack of resources (EMFILE and the like) the listener, still
   // readable, rests out of the epoll set until this time, then is armed again.
@@ -92,8 +101,39 @@ struct Core : std::enable_shared_from_this<Core> {
   void closeClient(ListenerState& l, TcpClientId id) {
     auto it = l.clients.find(id);
     if (it == l.clients.end()) return;
-    remove(it->second);
+    remove(it->second.key);
     l.clients.erase(it);
+  }
+
+  // The peer of a new connection on `fd`, accepted from `from`.
+  static platform::TcpPeer peerOf(int fd, const sockaddr_in& from) {
+    platform::TcpPeer p;
+    char text[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    p.address = std::string(text) + ":" + std::to_string(ntohs(from.sin_port));
+    p.loopback = from.sin_family == AF_INET && IsLoopback(from.sin_addr);
+    if (p.loopback) p.uid = LoopbackPeerUid(fd);
+    if (p.uid >= 0) {
+      p.user = UserName(p.uid);
+      p.ownUser = p.uid == static_cast<long>(::getuid());
+    }
+    return p;
+  }
+
+  // Closes the client idle the longest among those of `userKey` ("" for all) to make room.
+  void evictIdlest(const std::shared_ptr<ListenerState>& l, const std::string& userKey) {
+    auto victim = l->clients.end();
+    for (auto it = l->clients.begin(); it != l->clients.end(); ++it) {
+      if (!userKey.empty() && it->second.userKey != userKey) continue;
+      if (victim == l->clients.end() || it->second.lastHeard < victim->second.lastHeard)
+        victim = it;
+    }
+    if (victim == l->clients.end()) return;
+    TcpClientId id = victim->first;
+    platform::TcpPeer peer = victim->second.peer;
+    closeClient(*l, id);
+    auto handlers = l->handlers;
+    if (handlers->onEvict) handlers->onEvict(id, peer);
   }
 
   void closeListener(ListenerState& l) {
@@ -134,15 +174,33 @@ struct Core : std::enable_shared_from_this<Core> {
 
   void acceptOn(const std::shared_ptr<ListenerState>& l) {
     for (;;) {
-      int fd = ::accept4(l->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      int fd =
+          ::accept4(l->fd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) rest(*l);
         return;  // EAGAIN: all taken; anything else: try again on the next event
       }
       l->rest = std::chrono::milliseconds(0);
-      if (l->clients.size() >= PosixTcpServer::kMaxClients) {
+      Client c;
+      c.peer = peerOf(fd, from);
+      auto handlers = l->handlers;
+      if (handlers->admit && !handlers->admit(c.peer)) {
         ::close(fd);
+        if (l->fd < 0) return;
         continue;
+      }
+      c.userKey = c.peer.uid >= 0 ? "uid " + std::to_string(c.peer.uid)
+                                  : c.peer.address.substr(0, c.peer.address.rfind(':'));
+      // A new client always gets in: the idlest of its user's, or of all, makes room.
+      std::size_t theirs = 0;
+      for (const auto& [id, other] : l->clients) theirs += other.userKey == c.userKey;
+      if (theirs >= PosixTcpServer::kMaxClientsPerUser) evictIdlest(l, c.userKey);
+      if (l->fd >= 0 && l->clients.size() >= PosixTcpServer::kMaxClients) evictIdlest(l, "");
+      if (l->fd < 0) {  // a handler closed the listener
+        ::close(fd);
+        return;
       }
       TcpClientId id = l->nextClient++;
       std::uint64_t key = add(fd, l, id);
@@ -150,8 +208,9 @@ struct Core : std::enable_shared_from_this<Core> {
         ::close(fd);
         continue;
       }
-      l->clients[id] = key;
-      auto handlers = l->handlers;
+      c.key = key;
+      c.lastHeard = std::chrono::steady_clock::now();
+      l->clients[id] = std::move(c);
       if (handlers->onConnect) handlers->onConnect(id);
       if (l->fd < 0) return;  // the handler closed the listener
     }
@@ -174,6 +233,8 @@ struct Core : std::enable_shared_from_this<Core> {
         return;
       }
       total += static_cast<std::size_t>(n);
+      if (auto c = l->clients.find(id); c != l->clients.end())
+        c->second.lastHeard = std::chrono::steady_clock::now();
       if (handlers->onData)
         handlers->onData(id, std::string_view(buf, static_cast<std::size_t>(n)));
     }
@@ -261,7 +322,7 @@ class Listener : public platform::TcpListener {
   bool send(TcpClientId client, std::string_view bytes) override {
     auto it = state_->clients.find(client);
     if (it == state_->clients.end()) return false;
-    int fd = core_->entries[it->second].fd;
+    int fd = core_->entries[it->second.key].fd;
     ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n == static_cast<ssize_t>(bytes.size())) return true;
     core_->closeClient(*state_, client);  // gone, or not reading its replies

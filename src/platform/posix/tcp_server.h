@@ -7,9 +7,11 @@
 //    engine is woken on readiness and never polls; the watcher touches no socket itself;
 //  - without one (tests on virtual time): the owner calls pump(timeout) between its own steps.
 //
-// Limits: at most kMaxClients clients per listener (a further connect is accepted and closed
-// at once), at most kReadChunk bytes read from one client per pump, so one chatty client
-// cannot starve the others.
+// Limits: at most kMaxClients clients per listener, and kMaxClientsPerUser from one user (on
+// loopback the user owning the peer's socket, otherwise the peer's address): beyond either,
+// the client idle the longest (of that user, or of all) is closed for the new one. At most
+// kReadChunk bytes are read from one client per pump, so one chatty client cannot starve
+// the others.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,7 @@ struct Core;
 class PosixTcpServer : public platform::TcpServer {
  public:
   static constexpr std::size_t kMaxClients = 64;
+  static constexpr std::size_t kMaxClientsPerUser = 16;
   static constexpr std::size_t kReadChunk = 16 * 1024;
 
   // loop: where the watcher posts its pumps; nullptr: the owner pumps.
