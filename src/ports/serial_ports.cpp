@@ -145,7 +145,12 @@ bool WaitForReply(Ports& ports, platform::Clock& clock, int handle, double deadl
 }
 
 void WriteToPort(Ports& ports, std::string_view s, int handle) {
-  if (const LineHealth* h = ports.healthOf(handle); h && h->probing && h->probeSpent) return;
+  // A radio found not answering is sent nothing more until its next probe, and a probe stops
+  // at its first unanswered exchange: on a shared bus a frame never follows one whose reply
+  // or time-out has not come. (The rotor's interface is written as ever: it has no probe.)
+  if (const LineHealth* h = ports.healthOf(handle);
+      h && handle != ports.RotorHandle && h->quiet && (!h->probing || h->probeSpent))
+    return;
   if (platform::SerialPort* d = ports.deviceOf(handle)) d->write(s);
 }
 

@@ -96,7 +96,8 @@ struct LineHealth {
   bool reportedQuiet = false;  // the state the event log was last told
   // A probe of a quiet device: its first exchange waits for the reply as usual; once that
   // passes without a byte the probe is over, and nothing more is written until the next one
-  // (on a shared bus every frame waits for the previous reply or its time-out).
+  // (on a shared bus every frame waits for the previous reply or its time-out). Outside a
+  // probe nothing is written to a quiet radio's port at all (WriteToPort).
   bool probing = false;
   bool probeSpent = false;
 };

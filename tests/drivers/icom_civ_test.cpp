@@ -117,7 +117,8 @@ TEST_F(CivTest, EveryOperationSendsItsFrame) {
   };
   for (const Case& c : cases) {
     dev->commands.clear();
-    answerNext(kAck);  // the reads get no data and retry; only the first frame matters
+    st.ports.health[1] = {};  // each operation on a device not yet found silent
+    answerNext(kAck);         // the reads get no data and retry; only the first frame matters
     c.call();
     ASSERT_FALSE(dev->commands.empty()) << c.name;
     EXPECT_EQ(dev->commands.front(), Bytes(c.frame)) << c.name;
@@ -206,27 +207,26 @@ TEST_F(CivTest, ReaderBufferHoldsOneHundredAndOneBytes) {
   }
 }
 
-TEST_F(CivTest, SilentRadioFailsTheFrequencySetAfterSixAttempts) {
+TEST_F(CivTest, SilentRadioFailsTheFrequencySetWithoutFloodingTheBus) {
   double t0 = now();
   EXPECT_EQ(IC821RadioSetFreq(ctx, 145800000, kAddr, 1, 1), 0);
-  EXPECT_EQ(dev->commands.size(), 6u);
   EXPECT_EQ(messages(), 1);
   EXPECT_EQ(message(), "Comms. Error during\rIcom CI-V Set Frequency");
-  // Each attempt puts its frame on the wire; the first waits for its reply until three reply
-  // time-outs have passed empty, and from then on the radio counts as not answering: the
-  // later attempts wait for nothing.
-  EXPECT_NEAR(now() - t0, 6 * 11 * kByte + 3 * 0.1, 1e-6);
+  // The first attempt waits for its reply until three reply time-outs have passed empty; from
+  // then on the radio counts as not answering: the later attempts neither wait nor put a frame
+  // on the bus (a frame never follows one whose reply or time-out has not come).
+  EXPECT_EQ(dev->commands.size(), 1u);
+  EXPECT_NEAR(now() - t0, 11 * kByte + 3 * 0.1, 1e-6);
 }
 
-TEST_F(CivTest, FrequencySetSucceedsOnALaterAttempt) {
-  answerNext("");  // silent once
-  answerNext(kNak);
+// A frame that is no reply, then three reply time-outs without a byte: the radio counts as not
+// answering, and the set's later attempts put nothing more on the bus.
+TEST_F(CivTest, GarbledReplyThenSilenceEndsTheSetWithoutFloodingTheBus) {
+  answerNext("FE FE E0 20 FD");
   answerNext(kAck);
-  EXPECT_EQ(IC821RadioSetFreq(ctx, 435000000, kAddr, 1, 1), 1);
-  // The silent attempt let three reply time-outs pass: the radio counted as not answering
-  // until its rejection was heard, so one more attempt went out before the acknowledged one.
-  EXPECT_EQ(dev->commands.size(), 4u);
-  EXPECT_EQ(messages(), 0);
+  EXPECT_EQ(IC821RadioSetFreq(ctx, 435000000, kAddr, 1, 1), 0);
+  EXPECT_EQ(dev->commands.size(), 1u);
+  EXPECT_EQ(messages(), 1);
 }
 
 TEST_F(CivTest, RejectionsComplainExceptForTheSplitSet) {
@@ -293,19 +293,21 @@ TEST_F(CivTest, ReplyIsTakenTheMomentItsLastByteArrives) {
   EXPECT_NEAR(now() - t0, (6 + 11) * kByte, 1e-9);
 }
 
-TEST_F(CivTest, ReadsRetryUntilTheExpectedStatus) {
-  answerNext("");
-  answerNext(kAck);                                                  // not a frequency
-  answerNext("FE FE E0 20 02 00 00 00 44 01 2D 00 00 00 48 01 FD");  // wrong data
-  answerNext("FE FE E0 20 03 00 50 34 12 04 FD");
+// A read takes the reply with its expected status; an earlier one of another kind (an
+// acknowledgement, band edges) is read past within the same wait.
+TEST_F(CivTest, ReadsTakeTheReplyWithTheExpectedStatus) {
+  answerNext(
+      "FE FE E0 20 FB FD FE FE E0 20 02 00 00 00 44 01 2D 00 00 00 48 01 FD "
+      "FE FE E0 20 03 00 50 34 12 04 FD");
   EXPECT_EQ(IC821RadioReadFreq(ctx, kAddr, 1), 412345000);
-  EXPECT_EQ(dev->commands.size(), 4u);
+  EXPECT_EQ(dev->commands.size(), 1u);
 }
 
 TEST_F(CivTest, FailedReadsReturnTheirDefaultsAndOnlyBandEdgesComplain) {
   EXPECT_EQ(IC821RadioReadFreq(ctx, kAddr, 1), 0);
   EXPECT_EQ(IC706RadioReadRSSI(ctx, kAddr, 1), 0);
-  EXPECT_EQ(dev->commands.size(), 12u);
+  // The first read's first query found the radio silent: nothing more went on the bus.
+  EXPECT_EQ(dev->commands.size(), 1u);
   EXPECT_EQ(messages(), 0);
   auto edges = IC821RadioReadBandLimits(ctx, kAddr, 1);
   EXPECT_EQ(edges[0], 0);
@@ -342,10 +344,10 @@ TEST_F(CivSimTest, RadioThatRejectsOrFallsSilentFailsTheSet) {
   radio->faults.set(sim::DeviceFaults::Mode::Reject);  // refused: said once, not tried again
   EXPECT_EQ(IC821RadioSetFreq(ctx, 145800000, a, 1, 1), kFrequencyRefused);
   EXPECT_EQ(radio->frames().size(), 1u);
-  radio->faults.set(sim::DeviceFaults::Mode::Silent);  // no answer: six attempts
+  radio->faults.set(sim::DeviceFaults::Mode::Silent);  // found silent: nothing more is sent
   radio->clearFrames();
   EXPECT_EQ(IC821RadioSetFreq(ctx, 145800000, a, 1, 1), 0);
-  EXPECT_EQ(radio->frames().size(), 6u);
+  EXPECT_EQ(radio->frames().size(), 1u);
   radio->faults.set(sim::DeviceFaults::Mode::EchoOnly);
   EXPECT_EQ(IC821RadioReadFreq(ctx, a, 1), 0);
 }

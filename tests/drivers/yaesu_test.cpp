@@ -135,6 +135,7 @@ TEST_F(YaesuTest, EveryOperationSendsItsBlock) {
   };
   for (const OpCase& c : cases) {
     radio->blocks.clear();
+    st.ports.health[1] = {};  // each operation on a device not yet found silent
     c.call(ctx);
     drain();
     EXPECT_EQ(sent(), c.blocks) << c.name;

@@ -467,10 +467,10 @@ TEST_F(GpredictSessions, TheBusCarriesOneExchangeAtATime) {
     if (f.dir != '=') frames.push_back(f);
   };
   station::Station& st = start();
-  const double replyTimeout = st.ports.ReplyTimeout[1];
-  ASSERT_GT(replyTimeout, 0);
   TcpClientId rig = sim_.tcp.connect(4532);
   for (int n = 0; n < 3; ++n) radioCycle(rig, 145950000 - n, 432150000 + n);
+  const double replyTimeout = st.ports.ReplyTimeout[st.DownlinkChannel.Handle];
+  ASSERT_GT(replyTimeout, 0);
   down->faults.set(sim::DeviceFaults::Mode::Silent);  // switched off
   for (int n = 0; n < 30; ++n) radioCycle(rig, 145950000 - n, 432150000 + n);
   EXPECT_TRUE(st.ports.unresponsive(st.DownlinkChannel.Handle));
