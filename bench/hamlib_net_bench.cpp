@@ -167,7 +167,10 @@ struct Bench {
     for (int spins = 0; spins < 100000; ++spins) {
       tcp.pump(0.001);
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+      if (n > 0) {
+        sim.loop.runFor(0);  // what the command does once answered (the pushed value's tick)
+        return std::string(buf, static_cast<std::size_t>(n));
+      }
     }
     return {};
   }

@@ -216,6 +216,19 @@ core::Control& ddeBoxOf(ServerContext& st, bool downlink) {
   return downlink ? st.frmMain.DownlinkDDEFreq : st.frmMain.UplinkDDEFreq;
 }
 
+// The control-loop tick that follows pushed frequencies runs right after the client has its
+// answer (the answer comes from the station's own state), once for the frequencies pushed
+// meanwhile.
+void follow(ServerContext& st) {
+  HamlibServers& h = st.servers.hamlib;
+  if (st.ended() || !st.followPushedFrequencies || h.followPosted) return;
+  h.followPosted = true;
+  st.os.loop.post([&st] {
+    st.servers.hamlib.followPosted = false;
+    if (!st.ended()) st.followPushedFrequencies();
+  });
+}
+
 // A pushed frequency for one direction. False: refused, because the radio serving that
 // direction cannot tune it (the fields keep their values and nothing is sent).
 bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
@@ -243,7 +256,7 @@ bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
   // A satellite the station knows by these frequencies is named (its change arranges the
   // radios); otherwise tracking goes on as "Tracked by Hamlib NET".
   if (st.identifySatellite && st.identifySatellite()) {
-    if (!st.ended() && st.followPushedFrequencies) st.followPushedFrequencies();
+    follow(st);
     return true;
   }
   tracked(st);
@@ -258,7 +271,7 @@ bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
       st.activateRadio(downlink);
     }
   }
-  if (!st.ended() && st.followPushedFrequencies) st.followPushedFrequencies();
+  follow(st);
   return true;
 }
 

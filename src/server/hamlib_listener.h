@@ -93,6 +93,7 @@ struct HamlibServers {
   bool open = false;  // the endpoints were set up for the fields below
   std::string address;
   int rigPort = 0, uplinkRigPort = 0, rotPort = 0;
+  bool followPosted = false;             // a tick for pushed frequencies is waiting to run
   bool split = false;                    // as the client last set it
   int downWidth = 2400, upWidth = 2400;  // Hz, as the client last set them
   HamlibGateLog gateLog;                 // who was refused or closed to make room

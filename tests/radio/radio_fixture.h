@@ -15,6 +15,7 @@
 #include "sim/device_sim.h"
 #include "sim/icom_civ.h"
 #include "sim/parallel_recorder.h"
+#include "sim/rotor_gs232.h"
 #include "support/station_fixture.h"
 
 namespace vexo::testing {
@@ -97,6 +98,22 @@ class RadioFixture : public StationFixture {
       std::snprintf(addr, sizeof addr, "%X", row->address);
       if (!extra.count("Radio_address")) put(s, "Radio_address", addr);
     }
+  }
+
+  // A GS-232 rotor on COM `com` ("Auto update", step 1, park 180/0) and the link format
+  // "Hamlib NET": the station Gpredict and other Hamlib NET clients drive.
+  std::shared_ptr<sim::Gs232Sim> hamlibNetWithGs232(int com) {
+    put("Config", "Rotor_mode", "GS-232");
+    put("Config", "Rotor_com", "COM" + std::to_string(com));
+    put("Config", "Rotor_baud", "9600");
+    put("Config", "Rotor_step", "1");
+    put("Config", "Rotor_AzPark", "180");
+    put("Config", "Rotor_ElPark", "0");
+    put("Config", "Rotor_Auto", "1");
+    put("Config", "Dde_format", "Hamlib NET");
+    auto rotor = std::make_shared<sim::Gs232Sim>();
+    sim_.serial.attach(com, rotor);
+    return rotor;
   }
 
   std::shared_ptr<sim::IcomCivSim> attach(int com, const std::string& model) {

@@ -53,16 +53,7 @@ class GpredictSessions : public RadioFixture {
       r->state.receivers[0].vfo[0].hz = kMainStart;
       r->state.receivers[1].vfo[0].hz = kSubStart;
     }
-    put("Config", "Rotor_mode", "GS-232");
-    put("Config", "Rotor_com", "COM2");
-    put("Config", "Rotor_baud", "9600");
-    put("Config", "Rotor_step", "1");
-    put("Config", "Rotor_AzPark", "180");
-    put("Config", "Rotor_ElPark", "0");
-    put("Config", "Rotor_Auto", "1");
-    put("Config", "Dde_format", "Hamlib NET");
-    rotor = std::make_shared<sim::Gs232Sim>();
-    sim_.serial.attach(2, rotor);
+    rotor = hamlibNetWithGs232(2);
     station::Station& st = station();
     station::StartUp(st, station::CommandLine{});
     st.frmRadio.CheckLog.setValue(1);  // event lines are part of what is checked

@@ -114,8 +114,10 @@ class HamlibClients : public RadioFixture {
     int status = 0;
     for (int spins = 0; spins < 20000; ++spins) {  // 20000 x 1 ms at most
       tcp.pump(0.001);
+      sim_.loop.runFor(0);  // what the commands left to do once answered
       if (each) each();
       if (::waitpid(pid, &status, WNOHANG) == pid) {
+        sim_.loop.runFor(0);
         if (each) each();
         return status;
       }

@@ -34,16 +34,7 @@ class HamlibEndpoints : public RadioFixture {
       put("Rig1", "Radio_AutoSelUplink", "1");
       rig = attach(1, "IC-910");
     }
-    put("Config", "Rotor_mode", "GS-232");
-    put("Config", "Rotor_com", "COM2");
-    put("Config", "Rotor_baud", "9600");
-    put("Config", "Rotor_step", "1");
-    put("Config", "Rotor_AzPark", "180");
-    put("Config", "Rotor_ElPark", "0");
-    put("Config", "Rotor_Auto", "1");
-    put("Config", "Dde_format", "Hamlib NET");
-    rotor = std::make_shared<sim::Gs232Sim>();
-    sim_.serial.attach(2, rotor);
+    rotor = hamlibNetWithGs232(2);
     station::Station& st = station();
     station::StartUp(st, station::CommandLine{});
     return st;
@@ -226,6 +217,7 @@ TEST_F(HamlibEndpoints, GpredictSessionReplay) {
     EXPECT_EQ(ask(rig, "f"), std::to_string(static_cast<long long>(down)) + "\n");
     EXPECT_EQ(ask(rig, i), "RPRT 0\n");
     EXPECT_EQ(ask(rig, "i"), std::to_string(static_cast<long long>(up)) + "\n");
+    sim_.loop.runFor(0);        // the tick that follows the answers, right after them
     EXPECT_EQ(mainHz(), down);  // each pushed value reached its radio at once
     EXPECT_EQ(subHz(), up);
     EXPECT_EQ(ask(rot, "p"), "180.000000\n45.000000\n");
@@ -340,6 +332,7 @@ TEST_F(HamlibEndpoints, BadClientsEndOnlyThemselves) {
   EXPECT_EQ(sim_.tcp.takeWrites(good), (V{"145900000\n", "0\n"}));
   sim_.tcp.send(good, "10000\r\nf\n");
   EXPECT_EQ(sim_.tcp.take(good), "RPRT 0\n145910000\n");
+  sim_.loop.runFor(0);
   EXPECT_EQ(mainHz(), 145910000);  // the station kept tracking
   EXPECT_EQ(st.frmDdelink.HamlibRigState.text(), "2 clients");
 }
