@@ -4,7 +4,11 @@
 // or after. Every frequency frame on a simulated wire must lie inside the radio's bands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -482,6 +486,79 @@ TEST_F(GpredictSessions, TheBusCarriesOneExchangeAtATime) {
   }
   EXPECT_GT(commands, 20);
 }
+
+// The lines a real Gpredict sent for each of its radio types (tests/server/data/gpredict),
+// replayed in order and at their pace: every command is answered without an error, and each
+// direction's radio ends on the last value Gpredict pushed for it. A transmit-only device is
+// pointed at the uplink rig port, as the README says.
+struct TraceCase {
+  const char* name;
+  const char* file;
+  bool uplinkPort;  // the trace's rig#1 goes to the uplink rig port
+  bool ft817;       // an FT-817 in split for both directions; else the IC-910
+};
+
+class GpredictTrace : public GpredictSessions, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(GpredictTrace, ReplayTunesTheLastPushedValues) {
+  const TraceCase& c = GetParam();
+  std::shared_ptr<sim::Ft817Sim> ft817;
+  if (c.ft817) {
+    radio(1, "FT-817", 1,
+          {{"Radio_AutoSelSats", "ALL"},
+           {"Radio_AutoSelModes", "ALL"},
+           {"Radio_AutoSelFreqs", "ALL"},
+           {"Radio_AutoSelDownlink", "1"},
+           {"Radio_AutoSelUplink", "1"},
+           {"Radio_Split", "1"}});
+    ft817 = std::static_pointer_cast<sim::Ft817Sim>(attachDevice(1, "FT-817"));
+    put("Config", "Dde_format", "Hamlib NET");
+    station::StartUp(station(), station::CommandLine{});
+  } else {
+    start();
+  }
+  std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/tests/server/data/gpredict/" + c.file);
+  ASSERT_TRUE(in) << c.file;
+  const TcpClientId client = sim_.tcp.connect(c.uplinkPort ? kHamlibUplink : 4532);
+  std::optional<long long> lastF, lastI;
+  double at = 0;
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t mark = line.find(" rig#1 > ");
+    if (line.empty() || line[0] == '#' || mark == std::string::npos) continue;
+    const double t = std::stod(line.substr(0, mark));
+    if (t > at) sim_.loop.runFor(t - at);
+    at = std::max(at, t);
+    const std::string command = line.substr(mark + 9);
+    const std::string reply = ask(client, command);
+    EXPECT_EQ(reply.find("RPRT -"), std::string::npos) << command << " -> " << reply;
+    ++lines;
+    if (command[0] == 'F') lastF = std::stoll(command.substr(1));
+    if (command[0] == 'I') lastI = std::stoll(command.substr(1));
+  }
+  sim_.loop.runFor(2.0);
+  EXPECT_GT(lines, 10);
+  ASSERT_TRUE(lastF || lastI);
+  // F is the uplink on the uplink rig port; elsewhere the downlink (no radio here transmits).
+  std::optional<long long> wantDown = c.uplinkPort ? std::nullopt : lastF;
+  std::optional<long long> wantUp = c.uplinkPort ? lastF : lastI;
+  if (c.ft817) {
+    if (wantDown) EXPECT_LT(std::llabs(ft817->vfo[0].hz - *wantDown), 10);  // 10 Hz steps
+    if (wantUp) EXPECT_LT(std::llabs(ft817->vfo[1].hz - *wantUp), 10);
+  } else {
+    if (wantDown) EXPECT_EQ(downHz(), *wantDown);
+    if (wantUp) EXPECT_EQ(upHz(), *wantUp);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RadioTypes, GpredictTrace,
+    ::testing::Values(TraceCase{"DuplexTrx", "duplex-trx.txt", false, false},
+                      TraceCase{"RxOnly", "rx-only.txt", false, false},
+                      TraceCase{"TxOnlyOnTheUplinkPort", "tx-only.txt", true, false},
+                      TraceCase{"SimplexTrx", "simplex-trx.txt", false, false},
+                      TraceCase{"ToggleFt817", "toggle-ft817.txt", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vexo::testing
