@@ -70,6 +70,21 @@ class GpredictSessions : public RadioFixture {
         EXPECT_EQ(outOfBand(*r), V{}) << r->model() << " was sent frequencies outside its bands";
   }
 
+  // An FT-817 in split for both directions on COM1 (no rotor), the format "Hamlib NET".
+  std::shared_ptr<sim::Ft817Sim> startFt817() {
+    radio(1, "FT-817", 1,
+          {{"Radio_AutoSelSats", "ALL"},
+           {"Radio_AutoSelModes", "ALL"},
+           {"Radio_AutoSelFreqs", "ALL"},
+           {"Radio_AutoSelDownlink", "1"},
+           {"Radio_AutoSelUplink", "1"},
+           {"Radio_Split", "1"}});
+    auto rig = std::static_pointer_cast<sim::Ft817Sim>(attachDevice(1, "FT-817"));
+    put("Config", "Dde_format", "Hamlib NET");
+    station::StartUp(station(), station::CommandLine{});
+    return rig;
+  }
+
   // Frequency frames a radio received that lie outside its bands.
   static V outOfBand(sim::IcomCivSim& r) {
     V bad;
@@ -368,17 +383,8 @@ TEST_F(GpredictSessions, TwoDevicesOnTheRigAndUplinkRigPorts) {
 // Gpredict's simplex TRX reads `t` and sends the uplink with F while the radio transmits. The
 // FT-817 reports its transmitter: `t` answers it, and an F while it transmits is the uplink.
 TEST_F(GpredictSessions, HalfDuplexFollowsTheTransmitState) {
-  radio(1, "FT-817", 1,
-        {{"Radio_AutoSelSats", "ALL"},
-         {"Radio_AutoSelModes", "ALL"},
-         {"Radio_AutoSelFreqs", "ALL"},
-         {"Radio_AutoSelDownlink", "1"},
-         {"Radio_AutoSelUplink", "1"},
-         {"Radio_Split", "1"}});
-  auto rig = std::static_pointer_cast<sim::Ft817Sim>(attachDevice(1, "FT-817"));
-  put("Config", "Dde_format", "Hamlib NET");
+  auto rig = startFt817();
   station::Station& st = station();
-  station::StartUp(st, station::CommandLine{});
   TcpClientId c = sim_.tcp.connect(4532);
   EXPECT_EQ(ask(c, "t"), "0\n");
   EXPECT_EQ(ask(c, "F  145850000"), "RPRT 0\n");
@@ -504,16 +510,7 @@ TEST_P(GpredictTrace, ReplayTunesTheLastPushedValues) {
   const TraceCase& c = GetParam();
   std::shared_ptr<sim::Ft817Sim> ft817;
   if (c.ft817) {
-    radio(1, "FT-817", 1,
-          {{"Radio_AutoSelSats", "ALL"},
-           {"Radio_AutoSelModes", "ALL"},
-           {"Radio_AutoSelFreqs", "ALL"},
-           {"Radio_AutoSelDownlink", "1"},
-           {"Radio_AutoSelUplink", "1"},
-           {"Radio_Split", "1"}});
-    ft817 = std::static_pointer_cast<sim::Ft817Sim>(attachDevice(1, "FT-817"));
-    put("Config", "Dde_format", "Hamlib NET");
-    station::StartUp(station(), station::CommandLine{});
+    ft817 = startFt817();
   } else {
     start();
   }
