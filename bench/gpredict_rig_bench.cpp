@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_port.h"
 #include "sim/icom_civ.h"
 #include "sim/pty_device.h"
 #include "sim/wire_trace.h"
@@ -63,18 +64,6 @@ double now() {
 
 void pause(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
 }
 
 // A line client of a Hamlib NET port: one line out, one reply line back.
@@ -197,11 +186,11 @@ struct Bench {
       why = "vexodde is not built";
       return;
     }
-    stationPort = freePort();
-    peerPort = freePort();
+    stationPort = FreeLoopbackPort();
+    peerPort = FreeLoopbackPort();
     std::ofstream ini(dir + "/settings.ini");
     ini << "[Config]\nDde_format=Hamlib NET\nHamlib_rig_port=" << stationPort
-        << "\nHamlib_rot_port=" << freePort() << "\nDecimal_Separator=.\n"
+        << "\nHamlib_rot_port=" << FreeLoopbackPort() << "\nDecimal_Separator=.\n"
         << "[Ports]\nCOM1=" << stationRadio.pty->path() << "\n"
         << "[Rig1]\nRadio_enable=1\nRadio_model=IC-910\nRadio_port=COM1\nRadio_baud=9600\n"
         << "Radio_address=60\nRadio_bidir=1\nRadio_delay=1000\nRadio_Control_delay="

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "loopback_port.h"
 #include "platform/posix/tcp_server.h"
 #include "sim/icom_civ.h"
 #include "sim/rotor_gs232.h"
@@ -83,18 +84,6 @@ class StampingProvider : public platform::SerialPortProvider {
   platform::SerialPortProvider& in_;
 };
 
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
-
 int connectTo(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sa{};
@@ -137,8 +126,8 @@ struct Bench {
     put("Config", "Rotor_baud", "9600");
     put("Config", "Rotor_Auto", "1");
     put("Config", "Dde_format", "Hamlib NET");
-    rigPort = freePort();
-    rotPort = freePort();
+    rigPort = FreeLoopbackPort();
+    rotPort = FreeLoopbackPort();
     put("Config", "Hamlib_rig_port", std::to_string(rigPort));
     put("Config", "Hamlib_rot_port", std::to_string(rotPort));
     sim.serial.attach(1, sim::IcomCivSim::Make("IC-910"));

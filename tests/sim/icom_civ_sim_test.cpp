@@ -10,16 +10,12 @@
 #include "sim/sim_serial.h"
 #include "sim/virtual_time.h"
 
+#include "support/hex_bytes.h"
+
 namespace vexo::sim {
 namespace {
 
-// "FE FE 60 E0 03 FD" -> bytes
-std::string bytes(const std::string& hex) {
-  std::istringstream in(hex);
-  std::string out, word;
-  while (in >> word) out.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
-  return out;
-}
+using testing::HexBytes;
 
 std::string hex(const std::string& s) {
   std::string out;
@@ -59,8 +55,8 @@ struct Bus {
 
 TEST(CivEncoding, FrequencyIsFiveBcdBytesLeastSignificantFirst) {
   EXPECT_EQ("00 00 80 45 01", hex(CivEncodeHz(145800000)));
-  EXPECT_EQ(145800000, CivDecodeBcd(bytes("00 00 80 45 01")));
-  EXPECT_EQ(-1, CivDecodeBcd(bytes("00 0A 80 45 01")));  // a nibble above 9
+  EXPECT_EQ(145800000, CivDecodeBcd(HexBytes("00 00 80 45 01")));
+  EXPECT_EQ(-1, CivDecodeBcd(HexBytes("00 0A 80 45 01")));  // a nibble above 9
 }
 
 struct FrameCase {
@@ -79,7 +75,7 @@ class CivFrames : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(CivFrames, AnswersLikeTheRadio) {
   const auto& c = GetParam();
   Bus bus(c.model);
-  EXPECT_EQ(c.reply, hex(bus.answer(bytes(c.command))));
+  EXPECT_EQ(c.reply, hex(bus.answer(HexBytes(c.command))));
 }
 
 // Power-on state: main 145.9 MHz, sub 435.8 MHz; IC-910 at 60, IC-706 at 48, IC-R8500 at 4A.
@@ -122,58 +118,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CivRadio, Ic910KeepsSatelliteModeAndTransmitState) {
   Bus bus("IC-910");
-  bus.answer(bytes("FE FE 60 E0 1A 07 01 FD"));
-  bus.answer(bytes("FE FE 60 E0 1C 00 01 FD"));
+  bus.answer(HexBytes("FE FE 60 E0 1A 07 01 FD"));
+  bus.answer(HexBytes("FE FE 60 E0 1C 00 01 FD"));
   EXPECT_TRUE(bus.radio->state.satelliteMode);
   EXPECT_TRUE(bus.radio->state.transmitting);
-  EXPECT_EQ("FE FE E0 60 1A 07 01 FD", hex(bus.answer(bytes("FE FE 60 E0 1A 07 FD"))));
-  EXPECT_EQ("FE FE E0 60 1C 00 01 FD", hex(bus.answer(bytes("FE FE 60 E0 1C 00 FD"))));
+  EXPECT_EQ("FE FE E0 60 1A 07 01 FD", hex(bus.answer(HexBytes("FE FE 60 E0 1A 07 FD"))));
+  EXPECT_EQ("FE FE E0 60 1C 00 01 FD", hex(bus.answer(HexBytes("FE FE 60 E0 1C 00 FD"))));
 }
 
 TEST(CivRadio, SMeterIsFourBcdDigitsMostSignificantFirst) {
   Bus bus("IC-706");
   bus.radio->state.sMeter = 123;
-  EXPECT_EQ("FE FE E0 48 15 02 01 23 FD", hex(bus.answer(bytes("FE FE 48 E0 15 02 FD"))));
+  EXPECT_EQ("FE FE E0 48 15 02 01 23 FD", hex(bus.answer(HexBytes("FE FE 48 E0 15 02 FD"))));
 }
 
 TEST(CivRadio, MainSubSelectionAndExchange) {
   Bus bus("IC-821");
-  bus.answer(bytes("FE FE 4C E0 07 D1 FD"));              // sub
-  bus.answer(bytes("FE FE 4C E0 05 00 00 50 37 04 FD"));  // 437.5 MHz on the sub
+  bus.answer(HexBytes("FE FE 4C E0 07 D1 FD"));              // sub
+  bus.answer(HexBytes("FE FE 4C E0 05 00 00 50 37 04 FD"));  // 437.5 MHz on the sub
   EXPECT_EQ(437500000, bus.radio->state.receivers[1].active().hz);
   EXPECT_EQ(145900000, bus.radio->state.receivers[0].active().hz);
-  bus.answer(bytes("FE FE 4C E0 07 B0 FD"));  // exchange main and sub
+  bus.answer(HexBytes("FE FE 4C E0 07 B0 FD"));  // exchange main and sub
   EXPECT_EQ(437500000, bus.radio->state.receivers[0].active().hz);
-  bus.answer(bytes("FE FE 4C E0 07 D0 FD"));  // main
-  EXPECT_EQ("FE FE E0 4C 03 00 00 50 37 04 FD", hex(bus.answer(bytes("FE FE 4C E0 03 FD"))));
+  bus.answer(HexBytes("FE FE 4C E0 07 D0 FD"));  // main
+  EXPECT_EQ("FE FE E0 4C 03 00 00 50 37 04 FD", hex(bus.answer(HexBytes("FE FE 4C E0 03 FD"))));
 }
 
 TEST(CivRadio, VfoBAndSplitOnASingleReceiver) {
   Bus bus("IC-275");
-  bus.answer(bytes("FE FE 10 E0 07 01 FD"));              // VFO B
-  bus.answer(bytes("FE FE 10 E0 05 00 00 00 45 01 FD"));  // 145.0 MHz
-  bus.answer(bytes("FE FE 10 E0 0F 01 FD"));              // split on
+  bus.answer(HexBytes("FE FE 10 E0 07 01 FD"));              // VFO B
+  bus.answer(HexBytes("FE FE 10 E0 05 00 00 00 45 01 FD"));  // 145.0 MHz
+  bus.answer(HexBytes("FE FE 10 E0 0F 01 FD"));              // split on
   auto& rx = bus.radio->state.receivers[0];
   EXPECT_EQ(145000000, rx.vfo[1].hz);
   EXPECT_EQ(145900000, rx.vfo[0].hz);
   EXPECT_TRUE(bus.radio->state.split);
-  bus.answer(bytes("FE FE 10 E0 08 FD"));  // memory mode
+  bus.answer(HexBytes("FE FE 10 E0 08 FD"));  // memory mode
   EXPECT_TRUE(bus.radio->state.memoryMode);
-  bus.answer(bytes("FE FE 10 E0 07 FD"));  // back to VFO mode
+  bus.answer(HexBytes("FE FE 10 E0 07 FD"));  // back to VFO mode
   EXPECT_FALSE(bus.radio->state.memoryMode);
 }
 
 TEST(CivRadio, ReceiverSwitchedOffListensOnlyForPowerOn) {
   Bus bus("IC-R8500");
-  EXPECT_EQ("FE FE E0 4A FB FD", hex(bus.answer(bytes("FE FE 4A E0 18 00 FD"))));
-  EXPECT_EQ("", hex(bus.answer(bytes("FE FE 4A E0 03 FD"))));
-  EXPECT_EQ("FE FE E0 4A FB FD", hex(bus.answer(bytes("FE FE 4A E0 18 01 FD"))));
+  EXPECT_EQ("FE FE E0 4A FB FD", hex(bus.answer(HexBytes("FE FE 4A E0 18 00 FD"))));
+  EXPECT_EQ("", hex(bus.answer(HexBytes("FE FE 4A E0 03 FD"))));
+  EXPECT_EQ("FE FE E0 4A FB FD", hex(bus.answer(HexBytes("FE FE 4A E0 18 01 FD"))));
   EXPECT_TRUE(bus.radio->state.powered);
 }
 
 TEST(CivRadio, RotorInterfaceTakesElevationTimesThousandPlusAzimuth) {
   Bus bus("CI-V");
-  bus.answer(bytes("FE FE DD E0 05 23 51 04 00 00 FD"));  // 45123
+  bus.answer(HexBytes("FE FE DD E0 05 23 51 04 00 00 FD"));  // 45123
   EXPECT_EQ(123, bus.radio->azimuth());
   EXPECT_EQ(45, bus.radio->elevation());
 }
@@ -181,12 +177,12 @@ TEST(CivRadio, RotorInterfaceTakesElevationTimesThousandPlusAzimuth) {
 TEST(CivRadio, DialMovedByTheOperatorIsWhatTheRadioReports) {
   Bus bus("IC-910");
   bus.radio->dialHz() = 145912340;
-  EXPECT_EQ("FE FE E0 60 03 40 23 91 45 01 FD", hex(bus.answer(bytes("FE FE 60 E0 03 FD"))));
+  EXPECT_EQ("FE FE E0 60 03 40 23 91 45 01 FD", hex(bus.answer(HexBytes("FE FE 60 E0 03 FD"))));
 }
 
 TEST(CivRadio, LogsEveryByteReceivedAndEveryFrameForIt) {
   Bus bus("IC-910");
-  bus.say(bytes("00 FE FE 48 E0 03 FD FE FE 60 E0 03 FD"));
+  bus.say(HexBytes("00 FE FE 48 E0 03 FD FE FE 60 E0 03 FD"));
   EXPECT_EQ("00 FE FE 48 E0 03 FD FE FE 60 E0 03 FD", hex(bus.radio->received()));
   ASSERT_EQ(1u, bus.radio->frames().size());
   EXPECT_EQ("FE FE 60 E0 03 FD", hex(bus.radio->frames()[0]));
@@ -210,10 +206,10 @@ TEST_P(CivFaults, ShapeWhatComesBack) {
   const auto& c = GetParam();
   Bus bus("IC-910");
   bus.radio->faults.set(c.mode, 1);
-  EXPECT_EQ(c.heard, hex(bus.say(bytes("FE FE 60 E0 06 05 FD"))));
+  EXPECT_EQ(c.heard, hex(bus.say(HexBytes("FE FE 60 E0 06 05 FD"))));
   EXPECT_EQ(c.executed, bus.radio->state.receivers[0].active().mode == 0x05);
   // The fault was for one command only: the next one is answered normally.
-  EXPECT_EQ("FE FE 60 E0 07 FD FE FE E0 60 FB FD", hex(bus.say(bytes("FE FE 60 E0 07 FD"))));
+  EXPECT_EQ("FE FE 60 E0 07 FD FE FE E0 60 FB FD", hex(bus.say(HexBytes("FE FE 60 E0 07 FD"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +228,7 @@ TEST(CivFaultsLate, ReplyComesLateBySecondsAfterTheCommand) {
   Bus bus("IC-910");
   const double byte = 10.0 / 9600;
   bus.radio->faults.set(DeviceFaults::Mode::Late, -1, 2.0);
-  ASSERT_EQ(0, bus.port->write(bytes("FE FE 60 E0 07 FD")));
+  ASSERT_EQ(0, bus.port->write(HexBytes("FE FE 60 E0 07 FD")));
   bus.clock.sleepUntil(1.0);
   EXPECT_EQ(6u, bus.port->readAll().size());  // the echo comes at once
   EXPECT_FALSE(bus.port->waitReadable(1.9));
@@ -248,7 +244,7 @@ TEST_P(CivWireTime, EveryByteTakesTenBitTimesBothWays) {
   const long baud = GetParam();
   const double byte = 10.0 / static_cast<double>(baud);
   Bus bus("IC-910", baud);
-  const std::string frame = bytes("FE FE 60 E0 07 00 FD");
+  const std::string frame = HexBytes("FE FE 60 E0 07 00 FD");
   ASSERT_EQ(0, bus.port->write(frame));
   EXPECT_EQ(7, bus.port->outBufferCount());
   EXPECT_TRUE(bus.radio->received().empty());
@@ -274,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Bauds, CivWireTime, ::testing::Values(1200L, 9600L, 192
 TEST(SimSerial, WaitsForNothingEndAtTheDeadline) {
   Bus bus("IC-910");
   bus.radio->faults.set(DeviceFaults::Mode::Silent);
-  bus.say(bytes("FE FE 60 E0 03 FD"), 0.1);
+  bus.say(HexBytes("FE FE 60 E0 03 FD"), 0.1);
   const double start = bus.clock.now();
   EXPECT_FALSE(bus.port->waitReadable(start + 1.5));
   EXPECT_DOUBLE_EQ(start + 1.5, bus.clock.now());
@@ -300,9 +296,9 @@ TEST(SimSerial, OpeningIsExclusiveAndFollowsTheDevice) {
   EXPECT_EQ(ENOENT, first->open({9600}));
   radio->setPlugged(true);
   ASSERT_EQ(0, first->open({9600}));
-  ASSERT_EQ(0, first->write(bytes("FE FE 60 E0 03 FD")));
+  ASSERT_EQ(0, first->write(HexBytes("FE FE 60 E0 03 FD")));
   radio->setPlugged(false);  // pulled out mid-command
-  EXPECT_EQ(EIO, first->write(bytes("FE FE 60 E0 03 FD")));
+  EXPECT_EQ(EIO, first->write(HexBytes("FE FE 60 E0 03 FD")));
   EXPECT_FALSE(first->waitReadable(clock.now() + 1.0));
   EXPECT_EQ("", first->readAll());
   EXPECT_TRUE(first->vanished());
@@ -311,17 +307,17 @@ TEST(SimSerial, OpeningIsExclusiveAndFollowsTheDevice) {
   // taken down and opened again it reaches the device.
   radio->setPlugged(true);
   EXPECT_TRUE(first->vanished());
-  EXPECT_EQ(EIO, first->write(bytes("FE FE 60 E0 03 FD")));
+  EXPECT_EQ(EIO, first->write(HexBytes("FE FE 60 E0 03 FD")));
   first->close();
   ASSERT_EQ(0, first->open({9600}));
   EXPECT_FALSE(first->vanished());
-  EXPECT_EQ(0, first->write(bytes("FE FE 60 E0 03 FD")));
+  EXPECT_EQ(0, first->write(HexBytes("FE FE 60 E0 03 FD")));
   EXPECT_TRUE(first->waitReadable(clock.now() + 1.0));
 }
 
 TEST(SimSerial, ReplyToAClosedPortIsLost) {
   Bus bus("IC-910");
-  ASSERT_EQ(0, bus.port->write(bytes("FE FE 60 E0 03 FD")));
+  ASSERT_EQ(0, bus.port->write(HexBytes("FE FE 60 E0 03 FD")));
   bus.port->close();
   bus.clock.sleepUntil(1.0);
   ASSERT_EQ(0, bus.port->open({9600}));

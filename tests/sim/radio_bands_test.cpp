@@ -18,15 +18,12 @@
 #include "sim/yaesu.h"
 #include "support/sim_process.h"
 
+#include "support/hex_bytes.h"
+
 namespace vexo::sim {
 namespace {
 
-std::string bytes(const std::string& hex) {
-  std::istringstream in(hex);
-  std::string out, word;
-  while (in >> word) out.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
-  return out;
-}
+using testing::HexBytes;
 
 std::string civSet(std::uint8_t address, long long hz) {
   return std::string{'\xFE', '\xFE', static_cast<char>(address), '\xE0', '\x05'} + CivEncodeHz(hz) +
@@ -96,7 +93,7 @@ long long aorDial(SimDevice& d) {
   return as<AorReceiverSim>(d).hz;
 }
 
-const std::string kCatOn = bytes("00 00 00 00 00");
+const std::string kCatOn = HexBytes("00 00 00 00 00");
 
 INSTANTIATE_TEST_SUITE_P(
     EachFamily, RadioBands,
@@ -107,19 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                  civDial},
         BandCase{"IC-R8500", "", civSet(0x4A, 1500000000), 1500000000, civSet(0x4A, 2100000000),
                  2100000000, civDial},
-        BandCase{"FT-847", kCatOn, bytes("43 59 50 00 01"), 435950000, bytes("30 00 00 00 01"),
-                 300000000, ft847Dial},
-        BandCase{"FT-736", kCatOn, bytes("14 59 50 00 01"), 145950000, bytes("90 00 00 00 01"),
-                 900000000, ft847Dial},
-        BandCase{"FT-100", "", bytes("00 50 59 14 0A"), 145950000, bytes("00 00 00 30 0A"),
+        BandCase{"FT-847", kCatOn, HexBytes("43 59 50 00 01"), 435950000,
+                 HexBytes("30 00 00 00 01"), 300000000, ft847Dial},
+        BandCase{"FT-736", kCatOn, HexBytes("14 59 50 00 01"), 145950000,
+                 HexBytes("90 00 00 00 01"), 900000000, ft847Dial},
+        BandCase{"FT-100", "", HexBytes("00 50 59 14 0A"), 145950000, HexBytes("00 00 00 30 0A"),
                  300000000, [](SimDevice& d) { return as<Ft100Sim>(d).operating().hz; }},
-        BandCase{"FT-817", "", bytes("14 59 50 00 01"), 145950000, bytes("30 00 00 00 01"),
+        BandCase{"FT-817", "", HexBytes("14 59 50 00 01"), 145950000, HexBytes("30 00 00 00 01"),
                  300000000, ft817Dial},
-        BandCase{"FT-897", "", bytes("02 81 00 00 01"), 28100000, bytes("10 00 00 00 01"),
+        BandCase{"FT-897", "", HexBytes("02 81 00 00 01"), 28100000, HexBytes("10 00 00 00 01"),
                  100000000, ft817Dial},
-        BandCase{"VR-5000", kCatOn, bytes("00 DE B3 B8 01"), 145950000, bytes("10 17 DF 80 01"),
-                 2700000000, [](SimDevice& d) { return as<Vr5000Sim>(d).main.hz; }},
-        BandCase{"FRG-9600", "", bytes("0A 14 59 50 00"), 145950000, bytes("0A 95 00 00 00"),
+        BandCase{"VR-5000", kCatOn, HexBytes("00 DE B3 B8 01"), 145950000,
+                 HexBytes("10 17 DF 80 01"), 2700000000,
+                 [](SimDevice& d) { return as<Vr5000Sim>(d).main.hz; }},
+        BandCase{"FRG-9600", "", HexBytes("0A 14 59 50 00"), 145950000, HexBytes("0A 95 00 00 00"),
                  950000000, [](SimDevice& d) { return as<Frg9600Sim>(d).dial.hz; }},
         BandCase{"TS-790", "", "FA00145950000;", 145950000, "FA00300000000;", 300000000, tsDial},
         BandCase{"TS-2000", "", "FA00050100000;", 50100000, "FA00300000000;", 300000000, tsDial},

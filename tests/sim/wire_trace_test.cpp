@@ -12,15 +12,12 @@
 #include "sim/sim_serial.h"
 #include "sim/virtual_time.h"
 
+#include "support/hex_bytes.h"
+
 namespace vexo::sim {
 namespace {
 
-std::string bytes(const std::string& hex) {
-  std::istringstream in(hex);
-  std::string out, word;
-  while (in >> word) out.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
-  return out;
-}
+using testing::HexBytes;
 
 // A controller on COM1 talking to one traced device.
 struct Traced {
@@ -52,11 +49,11 @@ struct Traced {
 
 TEST(WireTrace, CivFramesAnswersAndStateInWireOrder) {
   Traced t(IcomCivSim::Make("IC-910"));
-  const std::string set = bytes("FE FE 60 E0 05 00 50 95 45 01 FD");
+  const std::string set = HexBytes("FE FE 60 E0 05 00 50 95 45 01 FD");
   const std::string heard = t.say(set);
-  EXPECT_EQ(heard, set + bytes("FE FE E0 60 FB FD")) << "echo and answer as without the trace";
-  t.say(bytes("FE FE 60 E0 05 00 00 00 67 08 FD"));  // 867 MHz: refused, nothing changes
-  t.say(bytes("FE FE 60 E0 07 D1 FD"));
+  EXPECT_EQ(heard, set + HexBytes("FE FE E0 60 FB FD")) << "echo and answer as without the trace";
+  t.say(HexBytes("FE FE 60 E0 05 00 00 00 67 08 FD"));  // 867 MHz: refused, nothing changes
+  t.say(HexBytes("FE FE 60 E0 07 D1 FD"));
 
   EXPECT_EQ(t.readings(), (std::vector<std::string>{
                               "> set 145.955000 MHz",
@@ -85,8 +82,8 @@ TEST(WireTrace, TextLinesAndYaesuBlocksAreCutAtTheirEnds) {
   } cases[] = {
       {"GS-232", {"W123 045\r", "C2\r"}, {"> ", "= target az 123 el 45", "> ", "< "}},
       {"FT-847",
-       {bytes("00 00 00 00 00"), bytes("00 00 00 00 4E"), bytes("14 58 50 00 21"),
-        bytes("00 00 00 00 23")},
+       {HexBytes("00 00 00 00 00"), HexBytes("00 00 00 00 4E"), HexBytes("14 58 50 00 21"),
+        HexBytes("00 00 00 00 23")},
        {"> CAT on", "> satellite on", "= main 145.900000 sat RX 435.800000 TX 145.900000",
         "> set sat TX 145.850000 MHz", "= main 145.900000 sat RX 435.800000 TX 145.850000",
         "> read sat TX", "< frequency 145.850000 MHz"}},

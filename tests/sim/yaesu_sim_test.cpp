@@ -10,17 +10,14 @@
 #include "sim/sim_serial.h"
 #include "sim/virtual_time.h"
 
+#include "support/hex_bytes.h"
+
 namespace vexo::sim {
 namespace {
 
 constexpr double kByte = 10.0 / 9600;
 
-std::string bytes(const std::string& hex) {
-  std::istringstream in(hex);
-  std::string out, word;
-  while (in >> word) out.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
-  return out;
-}
+using testing::HexBytes;
 
 std::string hex(const std::string& s) {
   std::string out;
@@ -42,7 +39,7 @@ struct Line {
   // Writes the blocks and returns everything heard during the next `listen` seconds.
   std::string say(const std::string& blocks, double listen = 0.2) {
     port->readAll();
-    EXPECT_EQ(0, port->write(bytes(blocks)));
+    EXPECT_EQ(0, port->write(HexBytes(blocks)));
     clock.sleepUntil(clock.now() + listen);
     return hex(port->readAll());
   }
@@ -151,7 +148,7 @@ TEST(YaesuSim, PttPressedFromATestShowsInTheTransmitStatus) {
 
 TEST(YaesuSim, AnswerFollowsTheQueryAtWireSpeed) {
   Line line("FT-817");
-  line.port->write(bytes("00 00 00 00 03"));
+  line.port->write(HexBytes("00 00 00 00 03"));
   const double t0 = line.clock.now();
   line.clock.sleepUntil(t0 + 10 * kByte - 1e-6);  // five bytes out, five back
   EXPECT_EQ(4, line.port->inBufferCount());
@@ -167,16 +164,16 @@ TEST(YaesuSim, UnfinishedBlockIsDroppedSoTheNextCommandIsTakenWhole) {
 
 TEST(YaesuSim, Ft100SecondRecordFollowsAfterAPauseUnlessACommandComes) {
   Line line("FT-100");
-  line.port->write(bytes("00 00 00 00 10"));
+  line.port->write(HexBytes("00 00 00 00 10"));
   line.clock.sleepUntil(line.clock.now() + 21 * kByte + Ft100Sim::kRecordGap / 2);
   EXPECT_EQ(16, line.port->inBufferCount());  // the first record alone, then a pause
   line.clock.sleepUntil(line.clock.now() + 0.1);
   EXPECT_EQ(32, line.port->inBufferCount());
 
   line.port->readAll();
-  line.port->write(bytes("00 00 00 00 10"));
+  line.port->write(HexBytes("00 00 00 00 10"));
   line.clock.sleepUntil(line.clock.now() + 21 * kByte);
-  line.port->write(bytes("00 00 00 00 05"));  // the controller moves on
+  line.port->write(HexBytes("00 00 00 00 05"));  // the controller moves on
   line.clock.sleepUntil(line.clock.now() + 0.1);
   EXPECT_EQ(16, line.port->inBufferCount());
 }
