@@ -1,7 +1,7 @@
 // Ground: what every engine subsystem stands on.
 //
-// The platform facilities, the settings store, the logs, the main window's shared values
-// (frmMain, the StationState every subsystem reads and writes), the operator message window,
+// The platform facilities, the settings store, the logs, the station's live state (typed
+// values; the main window shows them), the main window, the operator message window,
 // the single-pass state, number parsing with the live decimal separator, and the program's
 // end. The Station owns all of these; each subsystem's context derives from Ground and holds
 // references to its own state besides, so no subsystem ever sees the whole Station.
@@ -15,6 +15,7 @@
 #include "core/frm_main.h"
 #include "core/message_window.h"
 #include "core/settings_store.h"
+#include "core/station_state.h"
 #include "core/text_helpers.h"
 #include "core/window_model.h"
 #include "platform/services.h"
@@ -26,6 +27,7 @@ struct Ground {
   SettingsStore& store;
   EventLog& log;
   FrmMain& frmMain;
+  StationState& state;  // the live state: satellite, angles, frequencies, modes
   FrmMessage& frmMessage;
   int& SinglePassState;    // 0 off, 2 requested and no satellite yet, 1 satellite seen
   const Control& decimal;  // the link window's decimal separator, read live

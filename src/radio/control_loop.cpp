@@ -14,10 +14,9 @@ namespace {
 
 // One direction as the loop sees it, with the other direction beside it.
 struct LoopSide {
+  bool downlink;
   RadioChannel& ch;
   core::Control& master;  // this side's master box
-  core::Control& freqBox;
-  core::Control& ddeBox;
   double& offset;
   double& radioFreq;
   int& followPending;  // this side must be sent its new frequency on the next steady tick
@@ -26,11 +25,9 @@ struct LoopSide {
 };
 
 LoopSide downSide(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  return {st.DownlinkChannel,
-          w.SliderDownlink,
-          w.DownlinkFreq,
-          w.DownlinkDDEFreq,
+  return {true,
+          st.DownlinkChannel,
+          st.frmMain.SliderDownlink,
           st.radio.DownlinkOffset,
           st.radio.DownlinkRadioFreq,
           st.radio.DownlinkFollowPending,
@@ -39,11 +36,9 @@ LoopSide downSide(RadioContext& st) {
 }
 
 LoopSide upSide(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  return {st.UplinkChannel,
-          w.SliderUplink,
-          w.UplinkFreq,
-          w.UplinkDDEFreq,
+  return {false,
+          st.UplinkChannel,
+          st.frmMain.SliderUplink,
           st.radio.UplinkOffset,
           st.radio.UplinkRadioFreq,
           st.radio.UplinkFollowPending,
@@ -51,35 +46,39 @@ LoopSide upSide(RadioContext& st) {
           ReadUplinkFreq};
 }
 
-double hz(RadioContext& st, const core::Control& box) {
-  return st.Cdbl2(box.text()) * 1e6;
+const core::Frequency& radioOf(RadioContext& st, const LoopSide& s) {
+  return st.state.direction(s.downlink).radio;
 }
 
-std::string trackedText(RadioContext& st, const LoopSide& s) {
-  return core::NumberText((hz(st, s.ddeBox) + s.offset) / 1e6);
-}
-
-// The radio read back at `radioHz` is where its frequency box says. Below a thousandth of a
-// hertz (MHz texts converted to Hz carry rounding noise far below that; whole-hertz values stay
-// exact); for a radio that tunes in coarser steps (its model's tuning step), below one step: it
-// reads back the box's whole-hertz frequency cut to its step, and that is no dial turn.
-bool onBox(RadioContext& st, const LoopSide& side, double radioHz) {
-  const ModelRow* row = st.models.find(side.ch.Model);
-  const double tolerance = row && row->tuningStepHz > 0 ? row->tuningStepHz : 1e-3;
-  return std::abs(hz(st, side.freqBox) - radioHz) < tolerance;
+void setRadio(RadioContext& st, const LoopSide& s, core::Frequency f) {
+  st.state.setRadio(s.downlink, f);
 }
 
 // Whether a direction has a tracking frequency: only then do its radio's movements mean an
 // offset from it. Before that the radio's dial is the operator's own.
 bool tracking(RadioContext& st, const LoopSide& side) {
-  return BoxMHz(st, side.ddeBox).has_value();
+  return st.state.direction(side.downlink).tracking.has_value();
+}
+
+// Where the direction's radio is to be: its tracking frequency plus its offset.
+core::Frequency trackedFrequency(RadioContext& st, const LoopSide& s) {
+  return core::FrequencyFromHz(core::HzOrZero(st.state.direction(s.downlink).tracking) + s.offset);
+}
+
+// The radio read back at `radioHz` is where the station has it. Below a thousandth of a hertz
+// (whole-hertz values are exact); for a radio that tunes in coarser steps (its model's tuning
+// step), below one step: it reads back the frequency cut to its step, and that is no dial turn.
+bool onBox(RadioContext& st, const LoopSide& side, double radioHz) {
+  const ModelRow* row = st.models.find(side.ch.Model);
+  const double tolerance = row && row->tuningStepHz > 0 ? row->tuningStepHz : 1e-3;
+  return std::abs(core::HzOrZero(radioOf(st, side)) - radioHz) < tolerance;
 }
 
 // A radio read back on a direction that has nothing to be off from yet (no tracking frequency,
-// or a box the station never filled): the box takes the radio's frequency, no offset moves.
+// or a radio frequency the station never had): it takes the radio's frequency, no offset moves.
 bool adoptUntracked(RadioContext& st, const LoopSide& side, double radioHz) {
-  if (tracking(st, side) && BoxMHz(st, side.freqBox)) return false;
-  side.freqBox.setText(core::NumberText(radioHz / 1e6));
+  if (tracking(st, side) && radioOf(st, side)) return false;
+  setRadio(st, side, core::FrequencyFromHz(radioHz));
   return true;
 }
 
@@ -97,10 +96,10 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
   if (d != 0 || rs.PendingShift != 0) {
     // The radio is moved, the display is not: the steady test below sees it as a dial turn.
     self.radioFreq += d + rs.PendingShift;
-    std::string shown = self.freqBox.text();
-    self.freqBox.setText(core::NumberText(self.radioFreq / 1e6));
+    const core::Frequency shown = radioOf(st, self);
+    setRadio(st, self, core::FrequencyFromHz(self.radioFreq));
     self.update(st);
-    self.freqBox.setText(shown);
+    setRadio(st, self, shown);
     rs.SliderApplied = slider.value();
     rs.PendingShift = 0;
   }
@@ -124,16 +123,16 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
       other.radioFreq = u;
       if (adoptUntracked(st, other, u)) return;
       if (!onBox(st, other, u)) {  // the other radio was retuned by hand
-        other.offset += u - hz(st, other.freqBox);
-        // The box shows where the radio is; the Doppler step retunes it when the tracking
-        // frequency has moved since (the box at tracking + offset would hide that move).
-        other.freqBox.setText(core::NumberText(u / 1e6));
+        other.offset += u - core::HzOrZero(radioOf(st, other));
+        // The station has the radio where it is; the Doppler step retunes it when the tracking
+        // frequency has moved since (tracking + offset here would hide that move).
+        setRadio(st, other, core::FrequencyFromHz(u));
       }
     }
     return;
   }
 
-  double s = self.radioFreq - hz(st, self.freqBox);
+  double s = self.radioFreq - core::HzOrZero(radioOf(st, self));
   if (uplinkMaster) other.followPending = 0;
   // The other radio follows only from a tracking frequency of its own: without one its offset
   // would be sent as a frequency.
@@ -147,30 +146,29 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     }
   }
   self.offset += s;
-  // The box shows where the radio is: the Doppler step below then sends tracking + the new
-  // offset when the tracking frequency has moved since the radio was last tuned. (Tracking +
-  // offset in the box would hide that move: the radio would stay on the dial while the next
-  // tick took each Doppler step for another dial turn.)
-  self.freqBox.setText(core::NumberText(self.radioFreq / 1e6));
+  // The station has the radio where it is: the Doppler step below then sends tracking + the
+  // new offset when the tracking frequency has moved since the radio was last tuned. (Tracking
+  // + offset here would hide that move: the radio would stay on the dial while the next tick
+  // took each Doppler step for another dial turn.)
+  setRadio(st, self, core::FrequencyFromHz(self.radioFreq));
   if (other.ch.Handle != 0 && other.followPending != 0)
-    other.freqBox.setText(trackedText(st, other));
+    setRadio(st, other, trackedFrequency(st, other));
 }
 
 // Steps 3 and 4: the Doppler update of one radio; a failed update is retried next tick.
 void dopplerStep(RadioContext& st, LoopSide side) {
   if (side.ch.Handle == 0 || !tracking(st, side)) return;
-  std::string t = trackedText(st, side);
-  double target = st.Cdbl2(t);
-  if (target == 0 || target == st.Cdbl2(side.freqBox.text())) return;
-  std::string old = side.freqBox.text();
-  side.freqBox.setText(t);
-  if (side.update(st) != 1) side.freqBox.setText(old);
+  const core::Frequency target = trackedFrequency(st, side);
+  if (!target || target == radioOf(st, side)) return;
+  const core::Frequency old = radioOf(st, side);
+  setRadio(st, side, target);
+  if (side.update(st) != 1) setRadio(st, side, old);
 }
 
 // A follow waits for the steady tick of the master that set it. When that radio is no
 // longer the master (Ctrl+U/Ctrl+W, Space), that tick never comes: the follower would stay
-// on its old frequency while its field shows the new one, and a pending uplink follow would
-// keep the uplink's own dial unheard. So the follower is sent its field now.
+// on its old frequency while the station shows the new one, and a pending uplink follow would
+// keep the uplink's own dial unheard. So the follower is sent its frequency now.
 void settleFollow(RadioContext& st, LoopSide follower, const core::Control& itsMaster) {
   if (follower.followPending == 0 || itsMaster.checked()) return;
   if (follower.ch.Handle != 0) follower.update(st);

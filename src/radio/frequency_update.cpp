@@ -118,7 +118,7 @@ double ReadUplinkFreq(RadioContext& st) {
 
 bool RadioDownlinkEnabled(RadioContext& st) {
   if (st.DownlinkChannel.TncUpDn != 1) return true;
-  std::string mode = st.frmMain.DownlinkMode.text();
+  std::string mode = st.state.downlink().mode;
   std::transform(mode.begin(), mode.end(), mode.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (mode != "lsb" && mode != "usb") return true;
@@ -126,7 +126,8 @@ bool RadioDownlinkEnabled(RadioContext& st) {
     --st.radio.TncCountdown;
     return true;
   }
-  return st.Cdbl2(st.frmMain.Elevation.text()) < 3;
+  // No elevation yet counts as the horizon, as an empty field always has.
+  return st.state.elevation().value_or(core::Degrees{0}).value < 3;
 }
 
 }  // namespace vexo::radio

@@ -1,13 +1,14 @@
 // Frequency update and read-back of the selected radios.
 //
-// UpdateDownlink / UpdateUplink send the frequency shown in DownlinkFreq / UplinkFreq to the
-// radio of that direction; ReadDownlinkFreq / ReadUplinkFreq ask the radio for its frequency.
-// Each picks its model's sequence from the per-model tables (radio_models.h): on a radio that
-// serves both directions a command for the non-master side is bracketed by a switch to that
-// side and, when the other side is the master, a switch back. Frequencies sent are the box's
-// MHz value less the converter LO, in Hz; read-backs add the LO back. RadioDownlinkEnabled is
-// the TNC gate: a TNC that retunes an SSB downlink by itself gets ten updates after each
-// satellite change, then none while the satellite is 3 degrees or more above the horizon.
+// UpdateDownlink / UpdateUplink send the direction's radio frequency (the station state's; the
+// main window shows it in DownlinkFreq / UplinkFreq) to the radio of that direction;
+// ReadDownlinkFreq / ReadUplinkFreq ask the radio for its frequency. Each picks its model's
+// sequence from the per-model tables (radio_models.h): on a radio that serves both directions a
+// command for the non-master side is bracketed by a switch to that side and, when the other side is
+// the master, a switch back. Frequencies sent are the radio frequency less the converter LO, in Hz;
+// read-backs add the LO back. RadioDownlinkEnabled is the TNC gate: a TNC that retunes an SSB
+// downlink by itself gets ten updates after each satellite change, then none while the satellite is
+// 3 degrees or more above the horizon.
 //
 // A radio whose device is not answering (ports::LineHealth) is not asked every tick: its
 // read-backs and updates return 0 at once, except one probe every kProbeInterval seconds,

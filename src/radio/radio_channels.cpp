@@ -103,7 +103,7 @@ void loadMasterInterval(RadioContext& st, const Profile& p, const Side& side) {
 
 void loadDownlinkExtras(RadioContext& st, RadioChannel& ch, const Profile& p) {
   ch.Volume = p.int16("Radio_Volume");
-  if (const char* key = filterKey(st.frmMain.DownlinkMode.text())) ch.FilterKHz = p.number(key);
+  if (const char* key = filterKey(st.state.downlink().mode)) ch.FilterKHz = p.number(key);
 }
 
 void loadAccessoryPort(RadioContext& st, RadioChannel& ch, const Profile& p) {

@@ -10,36 +10,33 @@ namespace vexo::radio {
 
 Direction DownlinkDirection(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
-  return {st,
-          true,
-          st.DownlinkChannel,
-          st.UplinkChannel,
-          w.DownlinkFreq,
-          w.DownlinkDDEFreq,
-          w.DownlinkMode,
-          w.SliderUplink,
-          st.radio.DownlinkOffset};
+  return {st, true, st.DownlinkChannel, st.UplinkChannel, w.SliderUplink, st.radio.DownlinkOffset};
 }
 
 Direction UplinkDirection(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
-  return {st,
-          false,
-          st.UplinkChannel,
-          st.DownlinkChannel,
-          w.UplinkFreq,
-          w.UplinkDDEFreq,
-          w.UplinkMode,
-          w.SliderDownlink,
-          st.radio.UplinkOffset};
+  return {st, false, st.UplinkChannel, st.DownlinkChannel, w.SliderDownlink, st.radio.UplinkOffset};
+}
+
+const core::Frequency& Direction::tracking() const {
+  return st.state.direction(downlink).tracking;
+}
+const core::Frequency& Direction::radio() const {
+  return st.state.direction(downlink).radio;
+}
+const std::string& Direction::mode() const {
+  return st.state.direction(downlink).mode;
+}
+void Direction::setRadio(core::Frequency f) const {
+  st.state.setRadio(downlink, f);
 }
 
 namespace {
 double box(const Direction& d) {
-  return d.st.Cdbl2(d.freqBox.text());
+  return core::HzOrZero(d.radio()) / 1e6;
 }
 double dde(const Direction& d) {
-  return d.st.Cdbl2(d.ddeBox.text());
+  return core::HzOrZero(d.tracking()) / 1e6;
 }
 }  // namespace
 
@@ -109,14 +106,8 @@ bool ModelTable::tunes(std::string_view model, double radioHz) const {
   return true;
 }
 
-std::optional<double> BoxMHz(const RadioContext& st, const core::Control& box) {
-  const double mhz = st.Cdbl2(box.text());
-  if (!(mhz > 0)) return std::nullopt;
-  return mhz;
-}
-
-double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch) {
-  return (st.Cdbl2(box.text()) - ch.LO) * 1e6;
+double RadioHz(const core::Frequency& f, const RadioChannel& ch) {
+  return core::HzOrZero(f) - ch.LO * 1e6;
 }
 
 namespace {
@@ -126,13 +117,13 @@ std::string onStream(const Direction& d) {
 }
 
 void startA(RadioContext& st, Direction& d, Op read) {
-  if (st.Cdbl2(d.ddeBox.text()) != 0) {
-    d.freqBox.setText(d.ddeBox.text());
+  if (d.tracking()) {
+    d.setRadio(d.tracking());
     return;
   }
   OpCall call{st, d.ch};
   double r = read(call);
-  d.freqBox.setText(core::NumberText(r / 1e6 + d.ch.LO));
+  d.setRadio(core::FrequencyFromHz(r + d.ch.LO * 1e6));
 }
 
 // The event line of a transmit guard that held the sequence.
@@ -169,9 +160,10 @@ bool NoteRefusal(RadioContext& st, const Direction& d, double radioHz, bool outO
 void SetStartOffset(RadioContext& st, Direction& d) {
   // Without a tracking frequency there is nothing to be off from: the radio's frequency is
   // where it happens to be, and the first tracking frequency tunes it there exactly.
-  const std::optional<double> radio = BoxMHz(st, d.freqBox);
-  const std::optional<double> tracking = BoxMHz(st, d.ddeBox);
-  d.offset = radio && tracking ? (*radio - *tracking) * 1e6 : 0;
+  (void)st;
+  const core::Frequency& radio = d.radio();
+  const core::Frequency& tracking = d.tracking();
+  d.offset = radio && tracking ? static_cast<double>(radio->value - tracking->value) : 0;
 }
 
 void StartFromRadio(RadioContext& st, Direction& d, Op read) {
@@ -184,8 +176,8 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
     if (!StepApplies(step, d)) continue;
     OpCall call{st, d.ch};
     if (purpose == Purpose::Update) {  // an update's operations all see the new frequency
-      call.hz = RadioHz(st, d.freqBox, d.ch);
-      call.mode = d.modeBox.text();
+      call.hz = RadioHz(d.radio(), d.ch);
+      call.mode = d.mode();
     }
     switch (step.kind) {
       case StepKind::Command:
@@ -198,11 +190,11 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
       }
       case StepKind::SetFreq:
       case StepKind::SetFreqAny: {
-        if (!BoxMHz(st, d.freqBox)) {  // nothing to tune to yet: nothing is sent
+        if (!d.radio()) {  // nothing to tune to yet: nothing is sent
           if (purpose == Purpose::Update) result.failed = true;
           break;
         }
-        call.hz = RadioHz(st, d.freqBox, d.ch);
+        call.hz = RadioHz(d.radio(), d.ch);
         if (!st.models.tunes(d.ch.Model, call.hz)) {  // the radio could only refuse it
           NoteRefusal(st, d, call.hz, true);
           result.refused = true;
@@ -230,17 +222,17 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
         st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));
         break;
       case StepKind::Mode:
-        call.mode = d.modeBox.text();
+        call.mode = d.mode();
         step.op(call);
         break;
       case StepKind::StartA:
         startA(st, d, step.op);
         break;
       case StepKind::StartB:
-        if (!d.ddeBox.text().empty()) d.freqBox.setText(d.ddeBox.text());
+        if (d.tracking()) d.setRadio(d.tracking());
         break;
       case StepKind::StartC:
-        d.freqBox.setText(d.ddeBox.text());
+        d.setRadio(d.tracking());
         break;
       case StepKind::Offset:
         SetStartOffset(st, d);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/station_state.h"
 #include "core/window_model.h"
 #include "radio/radio_channels.h"
 #include "radio/radio_state.h"
@@ -36,13 +37,15 @@ struct Direction {
   bool downlink;
   RadioChannel& ch;
   const RadioChannel& other;
-  core::Control& freqBox;      // DownlinkFreq / UplinkFreq, MHz text
-  core::Control& ddeBox;       // DownlinkDDEFreq / UplinkDDEFreq, MHz text
-  core::Control& modeBox;      // DownlinkMode / UplinkMode
   core::Control& otherMaster;  // SliderUplink for the downlink, SliderDownlink for the uplink
   double& offset;              // DownlinkOffset / UplinkOffset, Hz
 
   const char* name() const { return downlink ? "downlink" : "uplink"; }
+  // This direction's tracking frequency, the frequency its radio is to be on, and its mode.
+  const core::Frequency& tracking() const;
+  const core::Frequency& radio() const;
+  const std::string& mode() const;
+  void setRadio(core::Frequency f) const;
   // The other channel holds the same, non-zero handle: one radio serves both directions.
   bool sameRadio() const { return ch.Handle != 0 && other.Handle == ch.Handle; }
 };
@@ -83,8 +86,8 @@ enum class When : std::uint8_t {
   SameMasterNoSplit,
   SameRadio,  // the other direction is on the same radio
   NotSameRadio,
-  // The value of this direction's radio-frequency box (MHz) against 300 MHz, and of its
-  // tracking-frequency box: band choices of the dual-band handhelds.
+  // This direction's radio frequency against 300 MHz, and its tracking frequency (none counts
+  // as 0): band choices of the dual-band handhelds.
   BoxBelow300,
   BoxAbove300,
   BoxAtMost300,
@@ -95,7 +98,7 @@ enum class When : std::uint8_t {
 
 enum class StepKind : std::uint8_t {
   Command,     // op()
-  SetFreq,     // op(hz from the frequency box); a result other than 1 fails the update
+  SetFreq,     // op(hz of the radio frequency); a result other than 1 fails the update
   SetFreqAny,  // op(hz); the result is not checked
   Read,        // r = op(); the read-back of the sequence
   Rssi,        // DownlinkRSSI = op()
@@ -196,13 +199,9 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
 void StartFromRadio(RadioContext& st, Direction& d, Op read);
 void SetStartOffset(RadioContext& st, Direction& d);
 
-// The frequency a box holds, MHz, or nullopt for a box that holds none yet (empty, or no
-// positive number). A box without a frequency is never used as one: an offset taken against
-// it would be the radio's whole frequency.
-std::optional<double> BoxMHz(const RadioContext& st, const core::Control& box);
-
-// Hz to send for the value of a frequency box: its MHz less the converter's LO.
-double RadioHz(const RadioContext& st, const core::Control& box, const RadioChannel& ch);
+// Hz to send for a frequency: less the converter's LO (none counts as 0 Hz: callers have
+// made sure there is one where it matters).
+double RadioHz(const core::Frequency& f, const RadioChannel& ch);
 
 // A refused frequency is tried again after this many seconds (a value outside the model's
 // bands never is); the direction's refusal memory, and the one event line of a refusal.

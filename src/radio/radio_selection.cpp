@@ -53,20 +53,23 @@ void writeAccessory(RadioContext& st, int address, int value) {
 }  // namespace
 
 bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
-                    const std::string& mode, double freqMHz, const FirstnumFn& firstnum) {
+                    const std::string& mode, std::optional<double> freqMHz,
+                    const FirstnumFn& firstnum) {
   bool satOk = (!satellite.empty() && contains(c.sats, satellite)) ||
                (!satellite.empty() && satellite != "No DDE Link" &&
                 !contains(satellite, "NO SATELLITE") && contains(lower(c.sats), "all"));
   if (!satOk) return false;
   if (!contains(lower(c.modes), "all") && !contains(c.modes, mode)) return false;
-  return contains(lower(c.freqs), "all") || inAnyRange(c.freqs, freqMHz, firstnum);
+  // Without a tracking frequency there is nothing to find in a range ("0-30" is no match).
+  return contains(lower(c.freqs), "all") || (freqMHz && inAnyRange(c.freqs, *freqMHz, firstnum));
 }
 
 int AutoSelectRadio(RadioContext& st, bool downlink) {
-  const core::FrmMain& w = st.frmMain;
-  const std::string& satellite = w.Satellite.text();
-  const std::string& mode = downlink ? w.DownlinkMode.text() : w.UplinkMode.text();
-  double f = st.Cdbl2(downlink ? w.DownlinkDDEFreq.text() : w.UplinkDDEFreq.text());
+  const std::string& satellite = st.state.satellite();
+  const core::DirectionState& dir = st.state.direction(downlink);
+  const std::string& mode = dir.mode;
+  std::optional<double> f;
+  if (dir.tracking) f = dir.tracking->mhz();
   FirstnumFn firstnum = [&st](std::string_view t) { return st.FirstnumSpan(t); };
   for (int n = 1;; ++n) {
     const std::string s = core::SettingsStore::rig(n);

@@ -33,10 +33,12 @@ struct AutoSelConditions {
 };
 using FirstnumFn = std::function<std::optional<core::LeadingNumber>(std::string_view)>;
 // Whether a radio with these conditions may serve a satellite with this mode and tracking
-// frequency (MHz). The enable flags are the caller's. `firstnum` reads the number at the
-// start of a text with the live decimal separator, and how many characters it spans there.
+// frequency (MHz; none matches only "all"). The enable flags are the caller's. `firstnum` reads the
+// number at the start of a text with the live decimal separator, and how many characters it spans
+// there.
 bool AutoSelMatches(const AutoSelConditions& c, const std::string& satellite,
-                    const std::string& mode, double freqMHz, const FirstnumFn& firstnum);
+                    const std::string& mode, std::optional<double> freqMHz,
+                    const FirstnumFn& firstnum);
 // The number of the first radio chosen for the direction, or 0 when none is.
 int AutoSelectRadio(RadioContext& st, bool downlink);
 

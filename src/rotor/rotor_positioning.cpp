@@ -67,7 +67,8 @@ void ResetFlipDetection(RotorContext& station) {
   RotorState& r = station.rotor;
   if (station.frmRotor.RotorAutoFlip.checked()) {
     r.FlipCountdown = 3;
-    r.FlipStartAzimuth = static_cast<float>(number(station, station.frmMain.Azimuth));
+    r.FlipStartAzimuth =
+        static_cast<float>(station.state.azimuth().value_or(core::Degrees{0}).value);
   } else {
     r.FlipCountdown = -1;
     r.RotorFlipped = false;
@@ -78,18 +79,20 @@ void TrackingAnglesToRotor(RotorContext& station) {
   if (station.frmRotor.RotorType.text().empty()) return;
   RotorState& r = station.rotor;
   core::FrmMain& w = station.frmMain;
+  // Angles the tracker has not given yet are no position: the rotor is not sent to 0°/0°.
+  if (!station.state.azimuth() || !station.state.elevation()) return;
   if (r.FlipCountdown > 0) {
     --r.FlipCountdown;
     return;
   }
   if (r.FlipCountdown == 0) {
     const float a0 = r.FlipStartAzimuth;
-    const float d = static_cast<float>(number(station, w.Azimuth) - a0);
+    const float d = static_cast<float>(station.state.azimuth()->value - a0);
     r.RotorFlipped = FlipDecision(a0, d, station.frmRotor.RotorSouth.checked());
     r.FlipCountdown = -1;
   }
-  double az = number(station, w.Azimuth);
-  double el = number(station, w.Elevation);
+  double az = station.state.azimuth()->value;
+  double el = station.state.elevation()->value;
   if (r.RotorFlipped) {
     w.Frame1.setText(kCaptionFlipped);
     el = 180 - el;
@@ -162,10 +165,12 @@ void UpdateRotorButton_Click(RotorContext& station) {
     OpenRotorPort(station);
     opened = true;
   }
+  // An angle not given (an empty field, a park angle left blank) is 0°, as it always was here.
+  const core::Degrees zero{0};
   const double az =
-      static_cast<double>(core::RoundHalfEven(number(station, station.frmMain.Azimuth)));
+      static_cast<double>(core::RoundHalfEven(station.state.azimuth().value_or(zero).value));
   const double el =
-      static_cast<double>(core::RoundHalfEven(number(station, station.frmMain.Elevation)));
+      static_cast<double>(core::RoundHalfEven(station.state.elevation().value_or(zero).value));
   UpdateRotor(station, az, el);
   if (!opened) return;
   // A radio channel that shares the port object keeps it open.

@@ -35,12 +35,12 @@ std::string afterTag(const std::string& command, const char* tag) {
 }
 
 void noLink(ServerContext& st) {
-  st.frmMain.Satellite.setForeColour(core::kGrey);
-  st.frmMain.Satellite.setText("No DDE Link");
+  st.state.setSatelliteColour(core::kGrey);
+  st.state.setSatellite("No DDE Link");
 }
 
 void trackedBy(ServerContext& st) {
-  st.frmMain.Satellite.setText("Tracked by " + st.DDEFormat.text());
+  st.state.setSatellite("Tracked by " + st.DDEFormat.text());
 }
 
 bool publishable(const core::Control& c) {
@@ -110,11 +110,13 @@ void RotorExecute(ServerContext& st, const std::string& command) {
   if (command == "ClientOn") trackedBy(st);
   if (command == "Close") noLink(st);
   if (startsWithDigit(command)) {
-    w.Azimuth.setText(core::NumberText(st.Cdbl2(core::Firststring(command))));
-    if (auto el = secondValue(command)) w.Elevation.setText(core::NumberText(st.Cdbl2(*el)));
+    st.state.setAzimuth(core::Degrees{st.Cdbl2(core::Firststring(command))});
+    if (auto el = secondValue(command)) st.state.setElevation(core::Degrees{st.Cdbl2(*el)});
     if (w.RotorAuto.checked()) {
-      double az = st.Cdbl2(w.Azimuth.text());
-      double el = st.Cdbl2(w.Elevation.text());
+      // An elevation never sent is the horizon.
+      const core::Degrees zero{0};
+      const double az = st.state.azimuth().value_or(zero).value;
+      const double el = st.state.elevation().value_or(zero).value;
       if (st.rotorTo) st.rotorTo(az, el);
     }
   }
@@ -123,11 +125,10 @@ void RotorExecute(ServerContext& st, const std::string& command) {
 
 void CatExecute(ServerContext& st, const std::string& command) {
   if (!serving(st)) return;
-  core::FrmMain& w = st.frmMain;
   if (command == "Close") noLink(st);
   if (contains(command, "SM")) {
-    w.DownlinkMode.setText(afterTag(command, "SM"));
-    if (auto up = secondValue(command)) w.UplinkMode.setText(*up);
+    st.state.setMode(true, afterTag(command, "SM"));
+    if (auto up = secondValue(command)) st.state.setMode(false, *up);
   }
   if (contains(command, "SF")) {
     // kHz; a value no radio could take is refused here, with the whole command's tuning.
@@ -138,9 +139,9 @@ void CatExecute(ServerContext& st, const std::string& command) {
     if (!core::PlausibleFrequencyHz(down * 1e6) || (up && !core::PlausibleFrequencyHz(*up * 1e6))) {
       st.log.event("Frequency out of range from the CAT link, ignored: " + command + ", ");
     } else {
-      w.DownlinkDDEFreq.setText(core::NumberText(down));
-      if (up) w.UplinkDDEFreq.setText(core::NumberText(*up));
-      if (w.Satellite.text() == "No DDE Link") trackedBy(st);
+      st.state.setTracking(true, core::FrequencyFromMHz(down));
+      if (up) st.state.setTracking(false, core::FrequencyFromMHz(*up));
+      if (st.state.satellite() == "No DDE Link") trackedBy(st);
       if (!st.ended()) {
         if (st.retuneRadios) st.retuneRadios();
       }

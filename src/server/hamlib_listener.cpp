@@ -197,23 +197,8 @@ void closeAll(ServerContext& st) {
 // A pushed value starts tracking as the CAT endpoint's frequencies do: the satellite change
 // then selects and activates the radios and opens the rotor port.
 void tracked(ServerContext& st) {
-  core::Control& sat = st.frmMain.Satellite;
-  if (sat.text() == "No DDE Link") sat.setText(std::string("Tracked by ") + kHamlibFormat);
-}
-
-double hz(ServerContext& st, const core::Control& mhzBox) {
-  return st.Cdbl2(mhzBox.text()) * 1e6;
-}
-
-// The tracking frequency of a direction, Hz, or nothing yet.
-std::optional<double> trackingHz(ServerContext& st, const core::Control& ddeBox) {
-  const double v = hz(st, ddeBox);
-  if (!(v > 0)) return std::nullopt;
-  return v;
-}
-
-core::Control& ddeBoxOf(ServerContext& st, bool downlink) {
-  return downlink ? st.frmMain.DownlinkDDEFreq : st.frmMain.UplinkDDEFreq;
+  if (st.state.satellite() == "No DDE Link")
+    st.state.setSatellite(std::string("Tracked by ") + kHamlibFormat);
 }
 
 // The control-loop tick that follows pushed frequencies runs right after the client has its
@@ -232,27 +217,27 @@ void follow(ServerContext& st) {
 // A pushed frequency for one direction. False: refused, because the radio serving that
 // direction cannot tune it (the fields keep their values and nothing is sent).
 bool pushFrequency(ServerContext& st, double pushedHz, bool downlink) {
-  core::Control& ddeBox = ddeBoxOf(st, downlink);
   if (st.radioTunes && !st.radioTunes(downlink, pushedHz)) {
     st.log.event(std::string("Hamlib NET: ") + (downlink ? "downlink " : "uplink ") +
                  core::NumberText(pushedHz / 1e6) +
                  " MHz is outside the bands of the radio, refused, ");
     return false;
   }
-  const std::optional<double> before = trackingHz(st, ddeBox);
-  const bool wasTracked = st.frmMain.Satellite.text() != "No DDE Link";
+  const core::Frequency before = st.state.direction(downlink).tracking;
+  const bool wasTracked = st.state.satellite() != "No DDE Link";
   // Another transponder or satellite (a jump no Doppler makes): the radios are arranged again
   // as at a satellite change (bands exchanged, modes, offsets from zero, auto-selection). The
   // other direction's frequency belonged to the old one; its new value follows from the
   // client at once.
-  const bool jumped = wasTracked && before && std::abs(pushedHz - *before) > kTransponderJumpHz;
+  const bool jumped = wasTracked && before &&
+                      std::abs(pushedHz - static_cast<double>(before->value)) > kTransponderJumpHz;
   if (jumped) {
     st.log.event(std::string("Hamlib NET: ") + (downlink ? "downlink" : "uplink") + " moved from" +
-                 core::NumberText(*before / 1e6) + " to" + core::NumberText(pushedHz / 1e6) +
+                 core::NumberText(before->mhz()) + " to" + core::NumberText(pushedHz / 1e6) +
                  " MHz, radios arranged again, ");
-    ddeBoxOf(st, !downlink).setText("");
+    st.state.setTracking(!downlink, std::nullopt);
   }
-  ddeBox.setText(core::NumberText(pushedHz / 1e6));
+  st.state.setTracking(downlink, core::FrequencyFromHz(pushedHz));
   // A satellite the station knows by these frequencies is named (its change arranges the
   // radios); otherwise tracking goes on as "Tracked by Hamlib NET".
   if (st.identifySatellite && st.identifySatellite()) {
@@ -281,15 +266,19 @@ std::string frequencyReply(ServerContext& st, const HamlibClient* client, bool d
   const std::optional<double>* own = nullptr;
   if (client) own = downlink ? &client->downHz : &client->upHz;
   if (own && own->has_value()) return hamlib::HzReply(**own);
-  return hamlib::HzReply(hz(st, ddeBoxOf(st, downlink)));
+  return hamlib::HzReply(core::HzOrZero(st.state.direction(downlink).tracking));
+}
+
+// An angle as a client is told it: none yet is 0.
+double angle(const core::Angle& a) {
+  return a.value_or(core::Degrees{0}).value;
 }
 
 // The end of a pass (Gpredict's "LOS"): the station ends tracking as when a tracking program
 // reports no satellite: rotor to park, radios parked, single-pass mode ends the program. The
 // next pushed value starts tracking again.
 void endPass(ServerContext& st) {
-  core::Control& sat = st.frmMain.Satellite;
-  if (sat.text() != "No DDE Link") sat.setText("No DDE Link");
+  st.state.setSatellite("No DDE Link");
 }
 
 }  // namespace
@@ -346,7 +335,6 @@ void StopHamlib(ServerContext& st) {
 std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit,
                           HamlibClient* client, bool uplinkPort) {
   using hamlib::Report;
-  core::FrmMain& w = st.frmMain;
   HamlibServers& h = st.servers.hamlib;
   hamlib::Request r = hamlib::ParseRigLine(line);
   if ((r.op == Op::SetFreq || r.op == Op::SetTxFreq) && !core::PlausibleFrequencyHz(r.a)) {
@@ -365,13 +353,12 @@ std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit
     return Report(hamlib::kOk);
   };
   auto setMode = [&](bool downlink) {
-    (downlink ? w.DownlinkMode : w.UplinkMode).setText(r.mode);
+    st.state.setMode(downlink, r.mode);
     if (r.width > 0) (downlink ? h.downWidth : h.upWidth) = r.width;
     return Report(hamlib::kOk);
   };
   auto modeReply = [&](bool downlink) {
-    return downlink ? hamlib::ModeReply(w.DownlinkMode.text(), h.downWidth)
-                    : hamlib::ModeReply(w.UplinkMode.text(), h.upWidth);
+    return hamlib::ModeReply(st.state.direction(downlink).mode, downlink ? h.downWidth : h.upWidth);
   };
   switch (r.op) {
     case Op::SetFreq:
@@ -433,15 +420,15 @@ std::string HamlibRotLine(ServerContext& st, const std::string& line, bool& quit
     case Op::SetPos: {
       if (r.a < limits.minAz || r.a > limits.maxAz || r.b < limits.minEl || r.b > limits.maxEl)
         return Report(hamlib::kInvalid);
-      w.Azimuth.setText(core::NumberText(r.a));
-      w.Elevation.setText(core::NumberText(r.b));
+      st.state.setAzimuth(core::Degrees{r.a});
+      st.state.setElevation(core::Degrees{r.b});
       tracked(st);
       if (!st.ended() && w.RotorAuto.checked() && st.rotorTo)
-        st.rotorTo(st.Cdbl2(w.Azimuth.text()), st.Cdbl2(w.Elevation.text()));
+        st.rotorTo(angle(st.state.azimuth()), angle(st.state.elevation()));
       return Report(hamlib::kOk);
     }
     case Op::GetPos:
-      return hamlib::PosReply(st.Cdbl2(w.Azimuth.text()), st.Cdbl2(w.Elevation.text()));
+      return hamlib::PosReply(angle(st.state.azimuth()), angle(st.state.elevation()));
     case Op::Park:
       if (st.parkRotor) st.parkRotor();
       return Report(hamlib::kOk);

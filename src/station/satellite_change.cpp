@@ -28,9 +28,16 @@ bool noSatellite(const std::string& satellite) {
 }  // namespace
 
 void ParkRotor(Station& st) {
-  if (st.frmRotor.RotorAzPark.text().empty() && st.frmRotor.RotorElPark.text().empty()) return;
-  st.frmMain.Azimuth.setText(st.frmRotor.RotorAzPark.text());
-  st.frmMain.Elevation.setText(st.frmRotor.RotorElPark.text());
+  const std::string& az = st.frmRotor.RotorAzPark.text();
+  const std::string& el = st.frmRotor.RotorElPark.text();
+  if (az.empty() && el.empty()) return;
+  // A park angle left blank is none (the rotor goes to 0° there).
+  auto angle = [&st](const std::string& text) -> core::Angle {
+    if (text.empty()) return std::nullopt;
+    return core::Degrees{st.Cdbl2(text)};
+  };
+  st.state.setAzimuth(angle(az), az);
+  st.state.setElevation(angle(el), el);
   rotor::UpdateRotorButton_Click(st);
 }
 
@@ -39,11 +46,11 @@ void Satellite_Change(Station& st) {
   st.radio.TncCountdown = 10;
   rotor::ResetFlipDetection(st);
 
-  if (noSatellite(w.Satellite.text())) {
-    w.DownlinkDDEFreq.setText("");
-    w.UplinkDDEFreq.setText("");
-    w.DownlinkMode.setText("");
-    w.UplinkMode.setText("");
+  if (noSatellite(st.state.satellite())) {
+    for (bool downlink : {true, false}) {
+      st.state.setTracking(downlink, std::nullopt);
+      st.state.setMode(downlink, "");
+    }
     ParkRotor(st);
     if (st.SinglePassState == 1) {
       ShutDown(st);  // the pass is over: the program ends here
@@ -65,7 +72,7 @@ void Satellite_Change(Station& st) {
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
-  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, w.Satellite.text());
+  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
 
   int down = radio::AutoSelectRadio(st, true);
   w.DownlinkIndex.setText(down ? std::to_string(down) : "");
@@ -74,31 +81,30 @@ void Satellite_Change(Station& st) {
 
   const bool rotorPortNamed = ports::NamesSerialPort(st.frmRotor.RotorPort.text()) ||
                               st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;
-  if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" && !noSatellite(w.Satellite.text()))
+  if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" &&
+      !noSatellite(st.state.satellite()))
     rotor::OpenRotorPort(st);
 }
 
 bool IdentifyPushedSatellite(Station& st) {
-  core::FrmMain& w = st.frmMain;
-  auto hz = [&st](const core::Control& box) -> std::optional<long long> {
-    const double mhz = st.Cdbl2(box.text());
-    if (!(mhz > 0)) return std::nullopt;
-    return std::llround(mhz * 1e6);
+  auto hz = [](const core::Frequency& f) -> std::optional<long long> {
+    if (!f) return std::nullopt;
+    return f->value;
   };
   const std::vector<tracking::Transponder> known = st.transponders.entries(st);
-  const tracking::TransponderMatch m =
-      tracking::MatchTransponder(known, hz(w.DownlinkDDEFreq), hz(w.UplinkDDEFreq));
-  const std::string current = w.Satellite.text();
+  const tracking::TransponderMatch m = tracking::MatchTransponder(
+      known, hz(st.state.downlink().tracking), hz(st.state.uplink().tracking));
+  const std::string current = st.state.satellite();
   if (m.kind == tracking::TransponderMatch::Kind::One) {
     const tracking::Transponder& t = *m.entry;
     if (t.satellite == current) return false;
-    if (!t.downlinkMode.empty()) w.DownlinkMode.setText(t.downlinkMode);
-    if (!t.uplinkMode.empty()) w.UplinkMode.setText(t.uplinkMode);
+    if (!t.downlinkMode.empty()) st.state.setMode(true, t.downlinkMode);
+    if (!t.uplinkMode.empty()) st.state.setMode(false, t.uplinkMode);
     st.identifiedSatellite = t.satellite;
     st.reportedAmbiguity.clear();
     st.log.event("Pushed frequencies are " + t.satellite + (t.name.empty() ? "" : " " + t.name) +
                  ", ");
-    w.Satellite.setText(t.satellite);  // the satellite change
+    st.state.setSatellite(t.satellite);  // the satellite change
     return true;
   }
   if (m.kind == tracking::TransponderMatch::Kind::Ambiguous) {
@@ -112,7 +118,7 @@ bool IdentifyPushedSatellite(Station& st) {
   }
   if (!st.identifiedSatellite.empty() && current == st.identifiedSatellite) {
     st.identifiedSatellite.clear();
-    w.Satellite.setText("Tracked by Hamlib NET");
+    st.state.setSatellite("Tracked by Hamlib NET");
     return true;
   }
   return false;

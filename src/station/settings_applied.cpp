@@ -14,7 +14,7 @@ namespace vexo::station {
 namespace {
 
 bool tracking(const Station& st) {
-  const std::string& sat = st.frmMain.Satellite.text();
+  const std::string& sat = st.state.satellite();
   return !sat.empty() && sat.find("No DDE Link") == std::string::npos &&
          sat.find("NO SATELLITE") == std::string::npos;
 }

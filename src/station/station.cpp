@@ -34,6 +34,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               store,
               log,
               frmMain,
+              state,
               frmMessage,
               SinglePassState,
               frmDdelink.Decimal,
@@ -146,7 +147,7 @@ void Station::wire() {
   frmMain.MenuHelpFile.onClick = [help] { help("readme.txt"); };
   frmMain.MenuHelpFileSpanish.onClick = [help] { help("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
-  frmMain.Satellite.onChange = [this] { Satellite_Change(*this); };
+  state.satelliteChanged = [this] { Satellite_Change(*this); };
   DeviceWatchTimer.onTick = [this] { DeviceWatch_Timer(*this); };
   tracking::Wire(tracking_);
   radio::Wire(radio_);

@@ -18,8 +18,10 @@
 #include "core/event_log.h"
 #include "core/frm_main.h"
 #include "core/ground.h"
+#include "core/main_window_binding.h"
 #include "core/message_window.h"
 #include "core/settings_store.h"
+#include "core/station_state.h"
 #include "core/timer.h"
 #include "platform/services.h"
 #include "ports/frm_ports.h"
@@ -47,6 +49,7 @@ class Station {
   // Windows (models). The settings windows are created with the Station and live as long.
   tracking::FrmDdelink frmDdelink;
   radio::FrmRadio frmRadio;
+  core::StationState state;  // the live state; frmMain shows it
   core::FrmMain frmMain;
   core::FrmMessage frmMessage;
   core::FrmAbout frmAbout1;
@@ -55,6 +58,7 @@ class Station {
   radio::FrmAutoSel frmAutoSel;
   ports::FrmPorts frmPorts;  // "Serial ports": the port map, edited while running
   server::Servers servers;
+  core::MainWindowBinding mainWindowBinding{frmMain, state, frmDdelink.Decimal};
 
   core::EventLog log;
 

@@ -195,10 +195,10 @@ void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
     if (comparable(st.store.read(section, "SatName", "")) != wanted) continue;
     matched = true;
     sats.SatIndex.setText(std::to_string(n));
-    w.DownlinkDDEFreq.setText(core::NumberText(st.Cdbl2(sats.SatDownlinkFreq.text())));
-    w.UplinkDDEFreq.setText(core::NumberText(st.Cdbl2(sats.SatUplinkFreq.text())));
-    w.DownlinkMode.setText(sats.SatDownlinkMode.text());
-    w.UplinkMode.setText(sats.SatUplinkMode.text());
+    st.state.setTracking(true, core::FrequencyFromMHz(st.Cdbl2(sats.SatDownlinkFreq.text())));
+    st.state.setTracking(false, core::FrequencyFromMHz(st.Cdbl2(sats.SatUplinkFreq.text())));
+    st.state.setMode(true, sats.SatDownlinkMode.text());
+    st.state.setMode(false, sats.SatUplinkMode.text());
     if (sats.SatDirTrack.checked()) w.TrackDir.setValue(1);
     if (sats.SatRevTrack.checked()) w.TrackRev.setValue(1);
   }

@@ -55,21 +55,27 @@ std::optional<std::string> wordAfter(const std::string& text, std::string_view t
   return core::Firststring(std::string_view(text).substr(from));
 }
 
-// Writes `Satellite` with its colour first (the change handler runs inside the write).
+// The satellite with its colour (set first: a new satellite makes the station act at once).
 void showSatellite(TrackingContext& st, const std::string& name, core::Colour colour) {
-  st.frmMain.Satellite.setForeColour(colour);
-  st.frmMain.Satellite.setText(name);
+  st.state.setSatelliteColour(colour);
+  st.state.setSatellite(name);
 }
 
-// Writes a frequency (MHz) from the tracking program into its field, unless no radio could
-// take it: that one is refused with an event line and the field keeps its value.
-void setFrequency(TrackingContext& st, core::Control& field, double mhz, const std::string& tag) {
+// A direction's tracking frequency (MHz) from the tracking program, unless no radio could take
+// it: that one is refused with an event line and the direction keeps its frequency. 0 is none.
+void setFrequency(TrackingContext& st, bool downlink, double mhz, const std::string& tag) {
   if (!core::PlausibleFrequencyHz(mhz * 1e6)) {
     st.log.event("Frequency out of range from the tracking program, ignored: " + tag + " " +
                  core::NumberText(mhz) + " MHz, ");
     return;
   }
-  field.setText(core::NumberText(mhz));
+  st.state.setTracking(downlink, core::FrequencyFromMHz(mhz));
+}
+
+// An angle as the tracking program writes it; an empty word is none.
+core::Angle angleOf(TrackingContext& st, const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  return core::Degrees{st.Cdbl2(word)};
 }
 
 }  // namespace
@@ -111,12 +117,12 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
-  if (auto v = tag("UP")) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(*v) * 1e-6, "UP");
-  if (auto v = tag("DN")) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(*v) * 1e-6, "DN");
-  if (auto v = tag("UM")) w.UplinkMode.setText(*v);
-  if (auto v = tag("DM")) w.DownlinkMode.setText(*v);
-  if (auto v = tag("AZ"); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
-  if (auto v = tag("EL"); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  if (auto v = tag("UP")) setFrequency(st, false, st.Cdbl2(*v) * 1e-6, "UP");
+  if (auto v = tag("DN")) setFrequency(st, true, st.Cdbl2(*v) * 1e-6, "DN");
+  if (auto v = tag("UM")) st.state.setMode(false, *v);
+  if (auto v = tag("DM")) st.state.setMode(true, *v);
+  if (auto v = tag("AZ"); v && w.RotorAuto.checked()) st.state.setAzimuth(angleOf(st, *v), *v);
+  if (auto v = tag("EL"); v && w.RotorAuto.checked()) st.state.setElevation(angleOf(st, *v), *v);
   if (auto v = tag("SN")) showSatellite(st, *v, core::kBlue);
 }
 
@@ -124,11 +130,11 @@ void ParseStation(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   std::size_t bar = text.find('|');
   if (bar != std::string::npos && w.RotorAuto.checked()) {
-    w.Azimuth.setText(core::NumberText(st.Firstnum(text).value_or(0)));
-    w.Elevation.setText(
-        core::NumberText(st.Firstnum(std::string_view(text).substr(bar + 1)).value_or(0)));
+    st.state.setAzimuth(core::Degrees{st.Firstnum(text).value_or(0)});
+    st.state.setElevation(
+        core::Degrees{st.Firstnum(std::string_view(text).substr(bar + 1)).value_or(0)});
   }
-  w.Satellite.setText("Station");
+  st.state.setSatellite("Station");
 }
 
 void ParseWinorbit(TrackingContext& st) {
@@ -150,17 +156,17 @@ void ParseWinorbit(TrackingContext& st) {
     if (std::isfinite(r) && r != 0) ratio = r;
   }
   if (!get("UplinkMHz")) return;
-  if (!v.empty() && ratio) setFrequency(st, w.UplinkDDEFreq, st.Cdbl2(v) / *ratio, "UplinkMHz");
+  if (!v.empty() && ratio) setFrequency(st, false, st.Cdbl2(v) / *ratio, "UplinkMHz");
   if (!get("DownlinkMHz")) return;
-  if (!v.empty() && ratio) setFrequency(st, w.DownlinkDDEFreq, st.Cdbl2(v) * *ratio, "DownlinkMHz");
+  if (!v.empty() && ratio) setFrequency(st, true, st.Cdbl2(v) * *ratio, "DownlinkMHz");
   if (!get("ModeInfo")) return;
-  w.UplinkMode.setText(v);
+  st.state.setMode(false, v);
   if (!get("ModeInfo")) return;
-  w.DownlinkMode.setText(v);
+  st.state.setMode(true, v);
   if (!get("AzimuthDegrees")) return;
-  if (!v.empty() && w.RotorAuto.checked()) w.Azimuth.setText(core::NumberText(st.Cdbl2(v)));
+  if (!v.empty() && w.RotorAuto.checked()) st.state.setAzimuth(angleOf(st, v));
   if (!get("ElevationDegrees")) return;
-  if (!v.empty() && w.RotorAuto.checked()) w.Elevation.setText(core::NumberText(st.Cdbl2(v)));
+  if (!v.empty() && w.RotorAuto.checked()) st.state.setElevation(angleOf(st, v));
   if (!get("SatelliteName")) return;
   showSatellite(st, v, core::kBlue);
 }
@@ -178,9 +184,11 @@ void ParseNova(TrackingContext& st, const std::string& text) {
     showSatellite(st, "NO SATELLITE", core::kGrey);
     return;
   }
-  if (auto v = wordAfter(text, "AZ:", 3); v && w.RotorAuto.checked()) w.Azimuth.setText(*v);
+  if (auto v = wordAfter(text, "AZ:", 3); v && w.RotorAuto.checked())
+    st.state.setAzimuth(angleOf(st, *v), *v);
   // One character more than for "AZ:": the character right after the colon is skipped.
-  if (auto v = wordAfter(text, "EL:", 4); v && w.RotorAuto.checked()) w.Elevation.setText(*v);
+  if (auto v = wordAfter(text, "EL:", 4); v && w.RotorAuto.checked())
+    st.state.setElevation(angleOf(st, *v), *v);
   showSatellite(st, core::Firststring(text), core::kBlue);
   if (st.ended()) return;
   // The satellite change has selected the matching table entry (or none).
@@ -189,9 +197,8 @@ void ParseNova(TrackingContext& st, const std::string& text) {
   auto rrWord = wordAfter(text, "RR:", 3);
   if (!rrWord) return;
   double rr = st.Cdbl2(*rrWord);
-  setFrequency(st, w.DownlinkDDEFreq, NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr),
-               "RR:");
-  setFrequency(st, w.UplinkDDEFreq, NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr), "RR:");
+  setFrequency(st, true, NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr), "RR:");
+  setFrequency(st, false, NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr), "RR:");
 }
 
 double CutToWholeHz(double mhz) {

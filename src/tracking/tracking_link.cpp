@@ -18,8 +18,8 @@ void dropConversation(TrackingLink& link) {
 }
 
 void showNoLink(TrackingContext& st) {
-  st.frmMain.Satellite.setForeColour(core::kGrey);
-  st.frmMain.Satellite.setText("No DDE Link");
+  st.state.setSatelliteColour(core::kGrey);
+  st.state.setSatellite("No DDE Link");
 }
 
 // Marks a poll as running for its whole length.
@@ -71,7 +71,7 @@ void StartUpLink(TrackingContext& st) {
     st.log.ddeEvent("Sending TUNE ON DDE Command to Nova ");
     PokeLinkItem(st, "TUNE ON");
   }
-  st.frmMain.Satellite.setText("");
+  st.state.setSatellite("");
 }
 
 void StopLink(TrackingContext& st) {
@@ -189,8 +189,8 @@ void DDEPollTimer_Timer(TrackingContext& st) {
   w.DDELabel.setText(text);
 
   if (text.find("NO SATELLITE") != std::string::npos) {
-    w.Satellite.setForeColour(core::kGrey);
-    w.Satellite.setText(text);
+    st.state.setSatelliteColour(core::kGrey);
+    st.state.setSatellite(text);
     return;
   }
   ParseTrackingText(st, text);

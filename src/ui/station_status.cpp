@@ -32,9 +32,9 @@ std::string deviceName(station::Station& s, int comPort, int handle) {
   return name;
 }
 
-std::optional<double> angle(station::Station& s, const core::Control& field) {
-  if (field.text().find_first_of("0123456789") == std::string::npos) return std::nullopt;
-  return s.Cdbl2(field.text());
+std::optional<double> angle(const core::Angle& a) {
+  if (!a) return std::nullopt;
+  return a->value;
 }
 
 void addRadio(station::Station& s, StationStatus& out, const char* direction,
@@ -118,9 +118,9 @@ StationStatus ReadStationStatus(station::Station& s) {
     rot.skyEl = el;
   }
 
-  out.satellite = s.frmMain.Satellite.text();
-  out.az = angle(s, s.frmMain.Azimuth);
-  out.el = angle(s, s.frmMain.Elevation);
+  out.satellite = s.state.satellite();
+  out.az = angle(s.state.azimuth());
+  out.el = angle(s.state.elevation());
   return out;
 }
 

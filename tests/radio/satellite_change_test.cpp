@@ -20,7 +20,7 @@ std::optional<core::LeadingNumber> firstnum(std::string_view t) {
 TEST(AutoSelMatches, ConditionTable) {
   struct Case {
     const char *sats, *modes, *freqs, *satellite, *mode;
-    double f;
+    std::optional<double> f;
     bool chosen;
   } cases[] = {
       {"AO-51 UO-22", "FM", "144-148 420-450", "AO-51", "FM", 435.3, true},
@@ -47,12 +47,15 @@ TEST(AutoSelMatches, ConditionTable) {
       {"AO-51", "FM", "144.50-145", "AO-51", "FM", 144.8, true},
       {"AO-51", "FM", "0144-146", "AO-51", "FM", 145, true},
       {"AO-51", "FM", " ", "AO-51", "FM", 435, false},
+      // No tracking frequency yet: no range holds it, not even one from 0.
+      {"AO-51", "FM", "0-30", "AO-51", "FM", std::nullopt, false},
+      {"AO-51", "FM", "ALL", "AO-51", "FM", std::nullopt, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.chosen,
               radio::AutoSelMatches({c.sats, c.modes, c.freqs}, c.satellite, c.mode, c.f, firstnum))
         << c.sats << " / " << c.modes << " / " << c.freqs << " / " << c.satellite << " " << c.mode
-        << " " << c.f;
+        << " " << c.f.value_or(-1);
   }
 }
 

@@ -13,7 +13,7 @@ class ServerTest : public StationFixture {
   // withSatelliteChange: keep the radio engine's satellite change handler.
   station::Station& serving(const std::string& format, bool withSatelliteChange = false) {
     station::Station& st = station();
-    if (!withSatelliteChange) st.frmMain.Satellite.onChange = nullptr;
+    if (!withSatelliteChange) st.state.satelliteChanged = nullptr;
     st.frmDdelink.DDEFormat.onChange = nullptr;
     st.frmDdelink.DDEFormat.setText(format);
     server::StartServers(st);
@@ -82,11 +82,11 @@ TEST_F(ServerTest, CatCommands) {
   EXPECT_EQ(main().DownlinkMode.text(), "FM");
   EXPECT_EQ(main().UplinkMode.text(), "SF145800");
   EXPECT_EQ(main().DownlinkDDEFreq.text(), " 145.8");
-  EXPECT_EQ(main().UplinkDDEFreq.text(), " 0");
+  EXPECT_EQ(main().UplinkDDEFreq.text(), "");  // 0 is no frequency, shown as none
 
   execute("SF146000");  // no second value: the uplink stays
   EXPECT_EQ(main().DownlinkDDEFreq.text(), " 146");
-  EXPECT_EQ(main().UplinkDDEFreq.text(), " 0");
+  EXPECT_EQ(main().UplinkDDEFreq.text(), "");
 }
 
 // Frequencies from outside are checked where they enter: a negative, or one above 100 GHz,
@@ -108,9 +108,9 @@ TEST_F(ServerTest, CatFrequenciesOutOfRangeAreRefusedWithAnEventLine) {
     if (line.find("Frequency out of range from the CAT link, ignored") != std::string::npos)
       ++refused;
   EXPECT_EQ(refused, 4);
-  execute("SF100000000 0");  // 100 GHz and 0 are still taken
+  execute("SF100000000 0");  // 100 GHz and 0 (no frequency) are still taken
   EXPECT_EQ(main().DownlinkDDEFreq.text(), " 100000");
-  EXPECT_EQ(main().UplinkDDEFreq.text(), " 0");
+  EXPECT_EQ(main().UplinkDDEFreq.text(), "");
 }
 
 TEST_F(ServerTest, OtherFormatsIgnoreEveryCommand) {

@@ -60,7 +60,7 @@ class LinkProcessTest : public ::testing::Test {
       settings_.write(core::kAppName, "Config", "Dde_item", std::string(f->item));
     }
     station_ = std::make_unique<station::Station>(*services_, dir_);
-    station_->frmMain.Satellite.onChange = nullptr;  // the radio engine is not under test
+    station_->state.satelliteChanged = nullptr;  // the radio engine is not under test
     station_->frmMain.RotorAuto.setValue(1);
     tracking::FrmDdelink_Load(*station_);
     tracking::StartUpLink(*station_);

@@ -49,7 +49,7 @@ class FormatTest : public TrackingFixture {
   void preset(bool rotorAuto) {
     core::FrmMain& w = main();
     station::Station& st = station();
-    w.Satellite.onChange = [&st] { tracking::LookUpSatellite(st, st.frmMain.Satellite.text()); };
+    st.state.satelliteChanged = [&st] { tracking::LookUpSatellite(st, st.state.satellite()); };
     for (core::Control* c : {&w.Satellite, &w.Azimuth, &w.Elevation, &w.UplinkDDEFreq,
                              &w.DownlinkDDEFreq, &w.UplinkMode, &w.DownlinkMode})
       c->setText("old");
@@ -146,10 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "SNXDNUMX AZELSN",
                                true,
                                {"XDNUMX", "ELSN", "old", "old", "old", "old", "old"}},
+                      // 0 Hz is no frequency: the fields show none.
                       TextCase{"malformed numbers read as 0",
                                "UPabc DNxyz",
                                true,
-                               {"old", "old", "old", " 0", " 0", "old", "old"}},
+                               {"old", "old", "old", "", "", "old", "old"}},
                       TextCase{"tag at the very end",
                                "DMUSB SN",
                                true,
@@ -259,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ratio = (145.9e6 + 1459) / 145.9e6 = 1.00001
         WinorbitCase{"all items",
                      winorbitItems({}),
-                     {"AO-7", " 12.5", " 30", " 435.79564204358", " 145.901459", "USB", "USB"}},
+                     // Frequencies are kept in whole hertz.
+                     {"AO-7", " 12.5", " 30", " 435.795642", " 145.901459", "USB", "USB"}},
         WinorbitCase{"no nominal frequency: ratio undefined, frequencies untouched",
                      winorbitItems({{"FreqMHz", ""}}),
                      {"AO-7", " 12.5", " 30", "old", "old", "USB", "USB"}},
@@ -277,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "old", " 30", "old", " 145.901459", "", ""}},
         WinorbitCase{"an item the program does not serve stops the poll there",
                      winorbitItems({{"DownlinkMHz", "<absent>"}}),
-                     {"old", "old", "old", " 435.79564204358", "old", "old", "old"}}),
+                     {"old", "old", "old", " 435.795642", "old", "old", "old"}}),
     CaseName<WinorbitCase>);
 
 // ---- Nova: labels, TUNE ON, range-rate Doppler from the selected table entry.

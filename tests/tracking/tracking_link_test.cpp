@@ -12,7 +12,7 @@ class LinkTest : public TrackingFixture {
   // The satellite change belongs to the radio engine; here only the written text matters.
   station::Station& quietStation() {
     station::Station& st = station();
-    st.frmMain.Satellite.onChange = nullptr;
+    st.state.satelliteChanged = nullptr;
     st.frmMain.RotorAuto.setValue(1);
     return st;
   }

@@ -37,16 +37,16 @@ constexpr Op IC821RadioReadFreq = Call<drivers::IC821RadioReadFreq, Address, Han
 // switches bands (or, on a model that cannot switch, stops the activation: nothing more is
 // sent); then the frequency and the mode (the step's op) are set. step.arg: 1 band switch.
 bool IcomStart(RadioContext& st, Direction& d, const Step& step, Purpose) {
-  const core::Control* source = &d.ddeBox;
+  bool fromRadio = false;  // tuned to the radio frequency, else to the tracking frequency
   if (d.ch.Bidir != 0) {
     StartFromRadio(st, d, IC821RadioReadFreq);
     SetStartOffset(st, d);
     auto limits = drivers::IC821RadioReadBandLimits(drivers::DriverContext::of(st), d.ch.Address,
                                                     d.ch.Handle);
-    const std::optional<double> mhz = BoxMHz(st, d.freqBox);
-    const double hz = mhz.value_or(0) * 1e6;
+    const core::Frequency& radio = d.radio();
+    const double hz = core::HzOrZero(radio);
     const double lo = d.ch.LO * 1e6;
-    if (mhz &&
+    if (radio &&
         (hz < static_cast<double>(limits[0]) + lo || hz > static_cast<double>(limits[1]) + lo)) {
       if (step.arg == 0) return false;
       OpCall ms{st, d.ch};
@@ -56,18 +56,19 @@ bool IcomStart(RadioContext& st, Direction& d, const Step& step, Purpose) {
         SetStartOffset(st, d);
       }
     }
-    source = &d.freqBox;
+    fromRadio = true;
   }
-  if (BoxMHz(st, *source)) {  // no frequency yet (no tracking, radio not read): none is sent
+  const core::Frequency& target = fromRadio ? d.radio() : d.tracking();
+  if (target) {  // no frequency yet (no tracking, radio not read): none is sent
     OpCall set{st, d.ch};
-    set.hz = RadioHz(st, *source, d.ch);
+    set.hz = RadioHz(target, d.ch);
     if (!st.models.tunes(d.ch.Model, set.hz))
       NoteRefusal(st, d, set.hz, true);
     else if (IC821RadioSetFreq(set) == drivers::kFrequencyRefused)
       NoteRefusal(st, d, set.hz, false);
   }
   OpCall mode{st, d.ch};
-  mode.mode = d.modeBox.text();
+  mode.mode = d.mode();
   step.op(mode);
   return true;
 }

@@ -27,7 +27,7 @@ bool Ts2000VfoBRule(RadioContext& st, Direction& d, const Step& step, Purpose) {
   OpCall readB(st, d.ch), readA(st, d.ch);
   double b = step.op(readB);
   double a = step.op2(readA);
-  if (auto target = Ts2000VfoBTarget(a, b, RadioHz(st, d.freqBox, d.ch))) {
+  if (auto target = Ts2000VfoBTarget(a, b, RadioHz(d.radio(), d.ch))) {
     OpCall move(st, d.ch);
     move.hz = *target;
     step.op3(move);
@@ -106,9 +106,9 @@ constexpr Op TMD700RadioSetFreq = Call<drivers::TMD700RadioSetFreq, Hz, Handle>;
 // frequency. Left to the first update, it never would be: the control loop reads a following
 // radio back before updating it, takes the untuned VFO for a retune by hand and adopts it.
 bool Ts711TuneUplink(RadioContext& st, Direction& d, const Step&, Purpose) {
-  if (st.Cdbl2(d.freqBox.text()) == 0) return true;
+  if (!d.radio()) return true;
   OpCall set{st, d.ch};
-  set.hz = RadioHz(st, d.freqBox, d.ch);
+  set.hz = RadioHz(d.radio(), d.ch);
   (d.sameRadio() ? TS711RadioSetVFOB : TS711RadioSetVFOA)(set);
   return true;
 }

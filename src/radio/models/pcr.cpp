@@ -20,7 +20,7 @@ struct Volume {
 // The receiver tunes with the downlink's mode in activation and update alike; an
 // activation's frequency step carries no mode of its own.
 struct DownlinkMode {
-  static const std::string& get(const OpCall& c) { return c.st.frmMain.DownlinkMode.text(); }
+  static const std::string& get(const OpCall& c) { return c.st.state.downlink().mode; }
 };
 
 constexpr Op ICPCRRadioOn = Call<drivers::ICPCRRadioOn, Handle>;

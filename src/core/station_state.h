@@ -1,0 +1,131 @@
+// The station's live state in typed values: the satellite tracked, where the antennas are to
+// point, each direction's tracking and radio frequencies and modes.
+//
+// The Station owns one; every subsystem reaches it through core::Ground. The main window shows
+// it (core/main_window_binding.h) and turns the operator's typing into it; the engine never
+// reads a window's text for any of these values.
+//
+// A frequency the station has not got is "none", never 0 Hz: it must be asked for before it
+// can be used as a number. An angle likewise.
+//
+// Changes that make the station act raise one event each, here and nowhere else:
+// `satelliteChanged` when the satellite differs from before. Views are told of every value
+// set, changed or not, so a field the operator typed in shows what the station set after it.
+//
+// Only the engine thread touches it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/window_model.h"
+
+namespace vexo::core {
+
+// A frequency in whole hertz.
+struct Hz {
+  long long value = 0;
+  double mhz() const { return static_cast<double>(value) / 1e6; }
+  friend auto operator<=>(Hz, Hz) = default;
+};
+// A frequency, or none yet.
+using Frequency = std::optional<Hz>;
+
+// The frequency of `hz` (rounded to a whole hertz, halves to even); none for anything that is
+// not a positive number of hertz the station takes (NaN, 0, negative, beyond kMaxFrequencyHz).
+Frequency FrequencyFromHz(double hz);
+inline Frequency FrequencyFromMHz(double mhz) {
+  return FrequencyFromHz(mhz * 1e6);
+}
+// The frequency's value in hertz, or 0 for none: for the places (logs, driver arguments) where
+// none was ruled out before, or where 0 is what a peer is told.
+inline double HzOrZero(const Frequency& f) {
+  return f ? static_cast<double>(f->value) : 0.0;
+}
+
+// An angle in degrees.
+struct Degrees {
+  double value = 0;
+  friend auto operator<=>(Degrees, Degrees) = default;
+};
+// An angle, or none yet (nothing received since start-up).
+using Angle = std::optional<Degrees>;
+
+// One direction of the station: the frequency the tracker asks for (or the operator typed), the
+// frequency its radio is on or is to be sent, and the mode.
+struct DirectionState {
+  Frequency tracking;
+  Frequency radio;
+  std::string mode;
+};
+
+// What changed, for views.
+enum class StateField : std::uint8_t {
+  Satellite,
+  Azimuth,
+  Elevation,
+  DownlinkTracking,
+  UplinkTracking,
+  DownlinkRadio,
+  UplinkRadio,
+  DownlinkMode,
+  UplinkMode,
+};
+
+class StationState {
+ public:
+  StationState() = default;
+  StationState(const StationState&) = delete;
+  StationState& operator=(const StationState&) = delete;
+
+  // The satellite's name as the tracker gives it, or one of the texts the station shows in its
+  // place ("No DDE Link", "Tracked by ..."). A different name raises satelliteChanged.
+  const std::string& satellite() const { return satellite_; }
+  Colour satelliteColour() const { return satelliteColour_; }
+  void setSatellite(std::string name);
+  void setSatelliteColour(Colour colour);
+
+  // An angle comes with the text its source wrote where there is one: the window shows (and
+  // the link endpoints republish) a tracker's angle as the tracker wrote it. The engine uses
+  // the value only.
+  const Angle& azimuth() const { return azimuth_; }
+  const Angle& elevation() const { return elevation_; }
+  void setAzimuth(Angle a, std::string written = {});
+  void setElevation(Angle a, std::string written = {});
+  // The text to show for an angle: as written, else the value in the station's number form.
+  std::string azimuthText() const;
+  std::string elevationText() const;
+
+  const DirectionState& downlink() const { return down_; }
+  const DirectionState& uplink() const { return up_; }
+  const DirectionState& direction(bool isDownlink) const { return isDownlink ? down_ : up_; }
+  void setTracking(bool isDownlink, Frequency f);
+  void setRadio(bool isDownlink, Frequency f);
+  void setMode(bool isDownlink, std::string mode);
+
+  // The station's reaction to a new satellite; filled in by the station.
+  std::function<void()> satelliteChanged;
+
+  // Views subscribe to be told of every change; returns a token for unsubscribe().
+  int subscribe(std::function<void(StateField)> observer);
+  void unsubscribe(int token);
+
+ private:
+  void notify(StateField field);
+  std::string satellite_;
+  Colour satelliteColour_{};
+  Angle azimuth_;
+  Angle elevation_;
+  std::string azimuthWritten_;
+  std::string elevationWritten_;
+  DirectionState down_;
+  DirectionState up_;
+  std::vector<std::pair<int, std::function<void(StateField)>>> observers_;
+  int nextToken_ = 1;
+};
+
+}  // namespace vexo::core
