@@ -10,7 +10,13 @@
 #
 # Engine folders include no operating-system or Qt headers (those live behind platform/);
 # platform/posix/ and sim/ (the real and simulated platform) never include the engine.
-# ui/ and app/ sit on top and are not checked. Prints each offending include; exit 1 if any.
+# ui/ and app/ sit on top and are not checked.
+#
+# The station's live state (satellite, angles, frequencies, modes) is typed state: engine code
+# uses core::StationState, and only the main window's binding (core/main_window_binding.*) and
+# the window's own file (core/frm_main.*) read or write the main window's fields that show it.
+#
+# Prints each offending include or field access; exit 1 if any.
 # Usage: scripts/check_layers.sh [SOURCE_DIR]   (default: the repository's src/)
 set -uo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
@@ -76,8 +82,23 @@ while IFS= read -r file; do
     sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//')
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
+# The main window's state fields, touched as text outside the binding.
+state_fields='(Satellite|Azimuth|Elevation|DownlinkDDEFreq|UplinkDDEFreq|DownlinkFreq|UplinkFreq|DownlinkMode|UplinkMode)'
+field_access="\\.${state_fields}\\.(text|setText|setForeColour)[[:space:]]*\\("
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  case $folder in core | ports | drivers | radio | rotor | tracking | server | station) ;; *) continue ;; esac
+  case $rel in core/main_window_binding.* | core/frm_main.*) continue ;; esac
+  while IFS= read -r hit; do
+    echo "$rel:${hit%%:*}: touches a main-window state field as text (use core::StationState;" \
+      "only core/main_window_binding shows it)"
+    faults=$((faults + 1))
+  done < <(grep -nE "$field_access" "$file")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
 if ((faults)); then
-  echo "check_layers: $faults include(s) point the wrong way"
+  echo "check_layers: $faults fault(s): includes pointing the wrong way or state read as text"
   exit 1
 fi
-echo "check_layers: every include points downward"
+echo "check_layers: every include points downward; the engine keeps its state typed"

@@ -1,11 +1,12 @@
-// frmMain: the main window model, owner of the station's shared values.
+// frmMain: the main window model.
 //
-// Its controls are StationState: satellite name, angles, tracking and radio frequencies
-// (MHz texts), modes, the selected radios, the master and tracking choices, the manual
-// tuning controls, the signal-strength bar, the rotor frame and the raw link text. Every
-// subsystem reads and writes them live; writing `Satellite`, `DownlinkIndex` or
-// `UplinkIndex` runs that control's change handler inside the writer. The four timers
-// drive all periodic work. Key preview: onKey receives every key press first.
+// Its satellite, angle, frequency and mode fields show core::StationState through
+// core::MainWindowBinding, which alone writes them and reads the operator's typing from them.
+// Its other controls are still the engine's: the selected radios (writing `DownlinkIndex` or
+// `UplinkIndex` runs that control's change handler inside the writer), the master and tracking
+// choices, the manual tuning controls, the signal-strength bar, the rotor frame and the raw link
+// text. The four timers drive all periodic work. Key preview: onKey receives every key press
+// first.
 #pragma once
 
 #include <functional>
@@ -30,7 +31,7 @@ class FrmMain : public Window {
  public:
   FrmMain(platform::EventLoop& loop, const platform::Clock& clock);
 
-  // StationState
+  // Fields showing the station state (core/main_window_binding.h)
   Control& Satellite;
   Control& Azimuth;
   Control& Elevation;
@@ -40,6 +41,7 @@ class FrmMain : public Window {
   Control& DownlinkMode;
   Control& UplinkFreq;
   Control& DownlinkFreq;
+  // The engine's own controls
   Control& UplinkIndex;
   Control& DownlinkIndex;
   Control& RotorAuto;

@@ -99,6 +99,19 @@ TEST_F(SatelliteChange, ScanStopsAtTheFirstMissingRadioNumber) {
   EXPECT_EQ(3, radio::AutoSelectRadio(st, false));
 }
 
+// A satellite named before any tracking frequency: no frequency range holds "none", not even
+// one that starts at 0 (an empty field once read as 0 MHz and chose that radio).
+TEST_F(SatelliteChange, NoTrackingFrequencyIsInNoRange) {
+  radio(1, "IC-821", 1);
+  autoSel(1, "ALL", true, false);
+  put("Rig1", "Radio_AutoSelFreqs", "0-30");
+  station::Station& st = station();
+  st.frmMain.Satellite.setText("RS-44");
+  EXPECT_EQ(0, radio::AutoSelectRadio(st, true));
+  st.frmMain.DownlinkDDEFreq.setText(" 29.41");
+  EXPECT_EQ(1, radio::AutoSelectRadio(st, true));
+}
+
 TEST_F(SatelliteChange, ChoosesRadiosAndReactivatesThemAtEveryChange) {
   radio(1, "IC-910", 1);
   autoSel(1, "ALL", true, true);

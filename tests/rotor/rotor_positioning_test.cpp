@@ -122,6 +122,18 @@ TEST_F(PositioningTest, NoRotorTypeMeansNoPipelineAtAll) {
   EXPECT_EQ(0u, sent());
 }
 
+// A tracker that has sent no angles yet (frequencies and a name only) gives the rotor no
+// position: it is not sent to 0° azimuth, 0° elevation, which an empty angle field once read as.
+TEST_F(PositioningTest, NoAnglesYetSendNothing) {
+  use("GS-232");
+  for (const auto& [az, el] : {std::pair{"", ""}, {"120", ""}, {"", "30"}}) {
+    reading(az, el);
+    EXPECT_EQ(0u, sent()) << "'" << az << "' / '" << el << "'";
+  }
+  reading("120", "30");
+  EXPECT_EQ("W120 030", lastGs());
+}
+
 struct FlipCase {
   float a0, d;
   bool south, flipped;

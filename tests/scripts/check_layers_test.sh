@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The include-direction check catches each kind of wrong include and passes a clean tree.
+# The include-direction check catches each kind of wrong include, and engine code reading the
+# main window's state fields as text, and passes a clean tree.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_layers.sh
 tree=$(mktemp -d)
@@ -17,6 +18,9 @@ put radio/models/icom.cpp '#include "drivers/icom.cpp"' '#include "radio/radio.h
 put rotor/rotor.h '#include "ports/serial.h"'
 put station/station.cpp '#include "radio/radio.h"' '#include "rotor/rotor.h"'
 put ui/view.cpp '#include "station/station.cpp"' '#include <QLabel>' '#include "platform/posix/x.h"'
+put core/main_window_binding.cpp 'w.DownlinkDDEFreq.setText(text);' 'w.Satellite.text();'
+put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();'
+put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();'
 out=$("$check" "$tree") || { echo "clean tree refused:"; echo "$out"; exit 1; }
 
 # Each wrong include, and the words the check must report for it.
@@ -32,6 +36,9 @@ cases=(
   'sim/bad.cpp|#include "drivers/icom.h"|never include the engine'
   'platform/posix/bad.cpp|#include "core/ground.h"|never include the engine'
   'platform/bad.h|#include "core/ground.h"|include only platform interfaces'
+  'radio/bad.cpp|double f = st.Cdbl2(st.frmMain.DownlinkDDEFreq.text());|state field as text'
+  'station/bad.cpp|  w.Satellite.setText("AO-7");|state field as text'
+  'tracking/bad.h|  w.Azimuth.setForeColour(c);|state field as text'
 )
 failed=0
 for c in "${cases[@]}"; do

@@ -1,0 +1,79 @@
+// The main window as a view of the typed station state: what the operator types becomes typed
+// values (none for an empty or non-positive frequency), what the station sets is shown, and
+// only a different satellite raises the satellite change.
+#include "core/main_window_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/virtual_time.h"
+
+namespace vexo::core {
+namespace {
+
+class BindingTest : public ::testing::Test {
+ protected:
+  sim::VirtualClock clock;
+  sim::VirtualEventLoop loop{clock};
+  FrmMain w{loop, clock};
+  Window link{"frmDdelink"};
+  Control& decimal = link.add("Decimal", ControlKind::TextBox, ".");
+  StationState state;
+  MainWindowBinding binding{w, state, decimal};
+};
+
+TEST_F(BindingTest, TypedFrequenciesBecomeWholeHertzOrNone) {
+  struct Case {
+    const char* typed;
+    const char* separator;
+    Frequency expected;
+  } cases[] = {
+      {" 145.95", ".", Hz{145950000}},
+      {"435,2", ",", Hz{435200000}},
+      {"145.8000004", ".", Hz{145800000}},  // whole hertz
+      {"", ".", std::nullopt},
+      {"0", ".", std::nullopt},
+      {"-145.9", ".", std::nullopt},
+      {"abc", ".", std::nullopt},  // read leniently as 0: none
+  };
+  for (const Case& c : cases) {
+    decimal.setText(c.separator);
+    state.setTracking(true, Hz{1});  // a value the case must replace
+    w.DownlinkDDEFreq.setText(c.typed);
+    EXPECT_EQ(state.downlink().tracking, c.expected) << "'" << c.typed << "'";
+    EXPECT_EQ(w.DownlinkDDEFreq.text(), c.typed) << "the operator's text stays as typed";
+  }
+}
+
+TEST_F(BindingTest, StateIsShownAndAnEmptyAngleFieldIsNone) {
+  state.setRadio(false, Hz{435800500});
+  EXPECT_EQ(w.UplinkFreq.text(), " 435.8005");
+  state.setRadio(false, std::nullopt);
+  EXPECT_EQ(w.UplinkFreq.text(), "");
+
+  state.setAzimuth(Degrees{123.4}, "123.40");  // as the tracker wrote it
+  EXPECT_EQ(w.Azimuth.text(), "123.40");
+  state.setElevation(Degrees{7});
+  EXPECT_EQ(w.Elevation.text(), " 7");
+
+  w.Azimuth.setText("");
+  EXPECT_FALSE(state.azimuth().has_value());
+  w.Elevation.setText("0");
+  EXPECT_EQ(state.elevation(), Degrees{0});  // 0° is an angle, not none
+}
+
+TEST_F(BindingTest, OnlyADifferentSatelliteRaisesTheChange) {
+  int changes = 0;
+  state.satelliteChanged = [&] { ++changes; };
+  state.setSatellite("AO-7");
+  state.setSatellite("AO-7");
+  w.Satellite.setText("FO-29");  // the operator's typing is a change too
+  state.setSatelliteColour(kGrey);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(w.Satellite.text(), "FO-29");
+  EXPECT_EQ(w.Satellite.foreColour(), kGrey);
+}
+
+}  // namespace
+}  // namespace vexo::core
