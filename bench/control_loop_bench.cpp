@@ -192,7 +192,7 @@ void RunTicks(benchmark::State& state, const std::string& path, const TickCase& 
       std::filesystem::remove_all(dir);
       return;
     }
-    radio::RadioControlLoopTimer_Timer(st);  // settle
+    radio::RunControlLoopTick(st);  // settle
     const double replyTimeout = st.ports.ReplyTimeout[st.DownlinkChannel.Handle];
 
     double wall = 0, floor = 0, cpu = 0;
@@ -204,7 +204,7 @@ void RunTicks(benchmark::State& state, const std::string& path, const TickCase& 
       std::size_t read0 = provider.made->read, writes0 = provider.made->writes.size();
       double c0 = threadCpu();
       double t0 = clock.now();
-      radio::RadioControlLoopTimer_Timer(st);
+      radio::RunControlLoopTick(st);
       wall += clock.now() - t0;
       cpu += threadCpu() - c0;
       floor += c.floor(*provider.made, read0, writes0, replyTimeout);
@@ -326,7 +326,7 @@ void yaesuTick(benchmark::State& state, const YaesuTick& rig) {
       state.SkipWithError("the station could not open the simulator's terminal");
       return;
     }
-    radio::RadioControlLoopTimer_Timer(st);  // settle
+    radio::RunControlLoopTick(st);  // settle
     const double delay = st.ports.CommandDelay[st.DownlinkChannel.Handle];
     const double byteTime = 10.0 / 9600;
     auto blocks = [&] {
@@ -344,7 +344,7 @@ void yaesuTick(benchmark::State& state, const YaesuTick& rig) {
       std::size_t read0 = provider.made->read;
       double c0 = threadCpu();
       double t0 = clock.now();
-      radio::RadioControlLoopTimer_Timer(st);
+      radio::RunControlLoopTick(st);
       wall += clock.now() - t0;
       cpu += threadCpu() - c0;
       std::vector<std::string> all = blocks();

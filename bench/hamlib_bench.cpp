@@ -112,7 +112,7 @@ struct Rig {
   bool ready() const { return st && st->DownlinkChannel.Handle != 0; }
   void tick(double hz) {
     st->frmMain.DownlinkDDEFreq.setText(core::NumberText(hz / 1e6));
-    radio::RadioControlLoopTimer_Timer(*st);
+    radio::RunControlLoopTick(*st);
   }
   long long dial() {
     return pty->withDevice([](sim::SimDevice& d) {

@@ -178,7 +178,7 @@ void BM_PollInProcess(benchmark::State& state) {
     for (auto _ : state) {
       second = !second;
       publishReading(*program, c, second);
-      tracking::DDEPollTimer_Timer(st);
+      tracking::PollTrackingLink(st);
       benchmark::DoNotOptimize(st.frmMain.Azimuth.text().data());
     }
     reportCpu(state, processCpuSeconds() - cpu0);
@@ -240,7 +240,7 @@ void BM_PollOverSocket(benchmark::State& state) {
   for (auto _ : state) {
     second = !second;
     publishReading(*world.program, c, second);
-    tracking::DDEPollTimer_Timer(st);
+    tracking::PollTrackingLink(st);
     benchmark::DoNotOptimize(st.frmMain.Azimuth.text().data());
   }
   reportCpu(state, processCpuSeconds() - cpu0);

@@ -19,10 +19,10 @@ namespace {
 void checkFields(const core::FrmMain& w) {
   for (const core::Control* f : {&w.UplinkDDEFreq, &w.DownlinkDDEFreq}) {
     if (f->text().empty()) continue;
-    FUZZ_CHECK(core::PlausibleFrequencyHz(core::Cdbl2(f->text(), ".") * 1e6));
+    FUZZ_CHECK(core::PlausibleFrequencyHz(core::ParseNumber(f->text(), ".") * 1e6));
   }
   for (const core::Control* a : {&w.Azimuth, &w.Elevation})
-    FUZZ_CHECK(std::isfinite(core::Cdbl2(a->text(), ".")));
+    FUZZ_CHECK(std::isfinite(core::ParseNumber(a->text(), ".")));
 }
 
 void checkReply(const std::string& reply) {

@@ -30,22 +30,22 @@ bool sameNumber(double a, double b) {
 }
 
 void numbers(const std::string& text, const std::string& sep) {
-  const double all = core::Cdbl2(text, sep);
+  const double all = core::ParseNumber(text, sep);
   FUZZ_CHECK(std::isfinite(all));
-  const auto first = core::Firstnum(text, sep);
-  const auto span = core::FirstnumSpan(text, sep);
+  const auto first = core::LeadingNumberOf(text, sep);
+  const auto span = core::LeadingNumberSpan(text, sep);
   FUZZ_CHECK_EQ(first.has_value(), span.has_value());
   if (span) {
     FUZZ_CHECK(std::isfinite(span->value));
     FUZZ_CHECK(sameNumber(first.value(), span->value));
     FUZZ_CHECK(span->length >= 1 && span->length <= text.size());
     // The prefix alone reads as the same number.
-    FUZZ_CHECK(sameNumber(core::Cdbl2(text.substr(0, span->length), sep), span->value));
+    FUZZ_CHECK(sameNumber(core::ParseNumber(text.substr(0, span->length), sep), span->value));
   }
 }
 
 void words(const std::string& text) {
-  const std::string first = core::Firststring(text);
+  const std::string first = core::FirstWord(text);
   FUZZ_CHECK(first.empty() || text.find(first) != std::string::npos);
   for (std::size_t i = 1; i < first.size(); ++i) {
     FUZZ_CHECK(first[i] != ' ');
@@ -72,7 +72,7 @@ void hex(const std::string& text, int lastIndex) {
 void numberForms(double x) {
   const std::string t = core::NumberText(x);
   FUZZ_CHECK(!t.empty() && (t[0] == ' ' || t[0] == '-'));
-  const double back = core::Cdbl2(t, ".");
+  const double back = core::ParseNumber(t, ".");
   if (!std::isfinite(x)) {
     FUZZ_CHECK_EQ(t, " 0");
   } else if (std::fabs(x) > 1e-300 && std::fabs(x) < 1e308) {
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   words(text);
   hex(text, lastIndex);
   numberForms(x);
-  numberForms(core::Cdbl2(text, sep));
+  numberForms(core::ParseNumber(text, sep));
   const long long w = core::WholeInRange(x, lo, hi);
   // (Callers' ranges are those of settings fields, far inside a long long.)
   if (w != 0 && std::fabs(lo) < 1e18 && std::fabs(hi) < 1e18)

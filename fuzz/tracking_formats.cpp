@@ -28,7 +28,7 @@ platform::DdeService& winorbit(fuzz::StationBox& box) {
 
 void checkFrequency(const core::Control& field, const std::string& before) {
   if (field.text() == before) return;
-  const double mhz = core::Cdbl2(field.text(), ".");
+  const double mhz = core::ParseNumber(field.text(), ".");
   FUZZ_CHECK(core::PlausibleFrequencyHz(mhz * 1e6));
 }
 
@@ -37,7 +37,7 @@ void checkNumberForm(const core::Control& field, const std::string& before) {
   // What NumberText writes: a blank or a minus, then a number; it reads back finite.
   const std::string& t = field.text();
   FUZZ_CHECK(!t.empty() && (t[0] == ' ' || t[0] == '-'));
-  FUZZ_CHECK(std::isfinite(core::Cdbl2(t, ".")));
+  FUZZ_CHECK(std::isfinite(core::ParseNumber(t, ".")));
 }
 
 }  // namespace

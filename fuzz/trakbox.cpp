@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 2; n <= 3; ++n) {
       auto w = core::PickWord(reply, n);
       FUZZ_CHECK(w && fuzz::IsDecimal(*w));
-      FUZZ_CHECK(std::isfinite(core::Cdbl2(*w, ".")));
+      FUZZ_CHECK(std::isfinite(core::ParseNumber(*w, ".")));
     }
     FUZZ_CHECK(!core::PickWord(reply, 4));
   } else {

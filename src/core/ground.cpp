@@ -4,16 +4,16 @@
 
 namespace vexo::core {
 
-double Ground::Cdbl2(std::string_view text) const {
-  return core::Cdbl2(text, decimal.text());
+double Ground::ParseNumber(std::string_view text) const {
+  return core::ParseNumber(text, decimal.text());
 }
 
-std::optional<double> Ground::Firstnum(std::string_view text) const {
-  return core::Firstnum(text, decimal.text());
+std::optional<double> Ground::LeadingNumberOf(std::string_view text) const {
+  return core::LeadingNumberOf(text, decimal.text());
 }
 
-std::optional<LeadingNumber> Ground::FirstnumSpan(std::string_view text) const {
-  return core::FirstnumSpan(text, decimal.text());
+std::optional<LeadingNumber> Ground::LeadingNumberSpan(std::string_view text) const {
+  return core::LeadingNumberSpan(text, decimal.text());
 }
 
 }  // namespace vexo::core

@@ -34,9 +34,9 @@ struct Ground {
   const bool& endedFlag;   // set once the program has ended
 
   // Number parsing with the live decimal separator.
-  double Cdbl2(std::string_view text) const;
-  std::optional<double> Firstnum(std::string_view text) const;
-  std::optional<LeadingNumber> FirstnumSpan(std::string_view text) const;
+  double ParseNumber(std::string_view text) const;
+  std::optional<double> LeadingNumberOf(std::string_view text) const;
+  std::optional<LeadingNumber> LeadingNumberSpan(std::string_view text) const;
 
   bool ended() const { return endedFlag; }
   // The orderly end of the program (shut-down); filled in by the station.

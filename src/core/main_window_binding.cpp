@@ -97,9 +97,9 @@ void MainWindowBinding::take(StateField field) {
   const std::string& text = control(field).text();
   auto angle = [&]() -> Angle {
     if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
-    return Degrees{Cdbl2(text, decimal_.text())};
+    return Degrees{ParseNumber(text, decimal_.text())};
   };
-  auto frequency = [&] { return FrequencyFromMHz(Cdbl2(text, decimal_.text())); };
+  auto frequency = [&] { return FrequencyFromMHz(ParseNumber(text, decimal_.text())); };
   taking_ = true;
   switch (field) {
     case StateField::Satellite:

@@ -3,7 +3,7 @@
 // Choices made here:
 // - Parsing never depends on the process locale (the Qt program sets the user's locale):
 //   digits are collected by hand and converted with std::from_chars.
-// - Cdbl2 with an empty separator replaces nothing, so "." stays the decimal point.
+// - ParseNumber with an empty separator replaces nothing, so "." stays the decimal point.
 // - A number too large or too small for a double (an exponent such as 1E999) is unusable
 //   input and reads as 0, like any other text without a value.
 // - "&H"/"&O" texts are read as unsigned values of up to 64 bits; more digits than that read
@@ -52,7 +52,7 @@ double readRadix(std::string_view text, int radix) {
   return static_cast<double>(value);
 }
 
-// The fixed-point rules of Cdbl2 on a text without blanks, tabs and line feeds.
+// The fixed-point rules of ParseNumber on a text without blanks, tabs and line feeds.
 double readDecimal(std::string_view s) {
   std::string norm;  // "-123.45e-6": the form from_chars accepts
   std::size_t i = 0;
@@ -88,7 +88,7 @@ double readDecimal(std::string_view s) {
   return value;
 }
 
-// Length of the longest numeric prefix of `text` (0 when none), the test of Firstnum.
+// Length of the longest numeric prefix of `text` (0 when none), the test of LeadingNumberOf.
 std::size_t numericPrefixLength(std::string_view t, std::string_view separator) {
   auto isPoint = [&](std::size_t i, std::size_t& len) {
     if (t[i] == '.') {
@@ -132,7 +132,7 @@ std::size_t numericPrefixLength(std::string_view t, std::string_view separator) 
 
 }  // namespace
 
-double Cdbl2(std::string_view text, std::string_view separator) {
+double ParseNumber(std::string_view text, std::string_view separator) {
   std::string s(text);
   if (!separator.empty()) {
     std::size_t at = s.rfind(separator);
@@ -152,23 +152,23 @@ double Cdbl2(std::string_view text, std::string_view separator) {
   return readDecimal(packed);
 }
 
-std::optional<double> Firstnum(std::string_view text, std::string_view separator) {
+std::optional<double> LeadingNumberOf(std::string_view text, std::string_view separator) {
   std::size_t len = numericPrefixLength(text, separator);
   if (len == 0) return std::nullopt;
-  return Cdbl2(text.substr(0, len), separator);
+  return ParseNumber(text.substr(0, len), separator);
 }
 
 bool PlausibleFrequencyHz(double hz) {
   return std::isfinite(hz) && hz >= 0 && hz <= kMaxFrequencyHz;
 }
 
-std::optional<LeadingNumber> FirstnumSpan(std::string_view text, std::string_view separator) {
+std::optional<LeadingNumber> LeadingNumberSpan(std::string_view text, std::string_view separator) {
   std::size_t len = numericPrefixLength(text, separator);
   if (len == 0) return std::nullopt;
-  return LeadingNumber{Cdbl2(text.substr(0, len), separator), len};
+  return LeadingNumber{ParseNumber(text.substr(0, len), separator), len};
 }
 
-std::string Firststring(std::string_view text) {
+std::string FirstWord(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return "";
   std::size_t end = i + 1;
@@ -183,7 +183,7 @@ std::optional<std::string> PickWord(std::string_view text, int n) {
   while (true) {
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size()) return std::nullopt;
-    if (--n == 0) return Firststring(text.substr(pos));
+    if (--n == 0) return FirstWord(text.substr(pos));
     while (pos < text.size() && text[pos] != ' ') ++pos;
   }
 }

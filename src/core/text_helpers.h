@@ -23,10 +23,10 @@ namespace vexo::core {
 // exponent with E or D; reading stops at the first character that does not fit; "&H"/"&O"
 // prefixes read hexadecimal/octal. No digits gives 0, and so does a value beyond the range
 // of a double. An empty separator replaces nothing. Never depends on the process locale.
-double Cdbl2(std::string_view text, std::string_view separator);
+double ParseNumber(std::string_view text, std::string_view separator);
 
 // The number at the start of `text` (longest numeric prefix), or nullopt.
-std::optional<double> Firstnum(std::string_view text, std::string_view separator);
+std::optional<double> LeadingNumberOf(std::string_view text, std::string_view separator);
 
 // The same number together with the length of its text (leading blanks and sign included),
 // for readers that walk on past it.
@@ -34,10 +34,10 @@ struct LeadingNumber {
   double value;
   std::size_t length;
 };
-std::optional<LeadingNumber> FirstnumSpan(std::string_view text, std::string_view separator);
+std::optional<LeadingNumber> LeadingNumberSpan(std::string_view text, std::string_view separator);
 
 // First word: skips blanks (32 only); ends before a blank or a control character 8/9/10/13.
-std::string Firststring(std::string_view text);
+std::string FirstWord(std::string_view text);
 
 // The n-th blank-separated word (n >= 1), or nullopt.
 std::optional<std::string> PickWord(std::string_view text, int n);

@@ -97,7 +97,7 @@ int ReplyStatus(std::string_view reply) {
 
 double ReplyNumber(std::string_view reply, int n) {
   auto word = core::PickWord(reply, n);
-  return word ? core::Cdbl2(*word, ".") : 0;
+  return word ? core::ParseNumber(*word, ".") : 0;
 }
 
 // ---- command shapes ----------------------------------------------------------------------

@@ -69,7 +69,7 @@ int PcrSignalValue(std::string_view reply) {
   if (at == std::string_view::npos) return 0;
   std::string_view digits = reply.substr(at + 2, 2);
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  const double value = core::Cdbl2("&H" + std::string(digits), ".");
+  const double value = core::ParseNumber("&H" + std::string(digits), ".");
   return static_cast<int>(std::clamp<long long>(core::RoundHalfEven(value), -32768, 32767));
 }
 

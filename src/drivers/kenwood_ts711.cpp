@@ -34,14 +34,14 @@ double readVfo(const DriverContext& ctx, std::string_view query, int handle) {
   const std::string_view digits = std::string_view(reply).substr(reply.size() - 12, 11);
   // A garbled field (a sign, a blank, a letter) is no frequency.
   if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  return core::Cdbl2(digits, ".") / 1e6;
+  return core::ParseNumber(digits, ".") / 1e6;
 }
 
 }  // namespace
 
 int Ts711PortNumber(std::string_view portText) {
   if (portText.size() <= 3) return 0;
-  const double n = core::Cdbl2(portText.substr(3), ".");
+  const double n = core::ParseNumber(portText.substr(3), ".");
   return std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : 0;  // no COM number beyond an int
 }
 

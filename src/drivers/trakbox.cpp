@@ -101,7 +101,8 @@ std::string TBClassifyReply(const std::string& received, const std::string& sepa
   const std::size_t azAt = received.find("AZ=");
   if (azAt == std::string::npos) return "01:";
   auto numberAfterSlash = [&](std::size_t slash) {
-    return core::Firstnum(std::string_view(received).substr(slash + 1), separator).value_or(0);
+    return core::LeadingNumberOf(std::string_view(received).substr(slash + 1), separator)
+        .value_or(0);
   };
   const std::size_t azSlash = received.find('/', azAt);
   const std::size_t elAt =
@@ -132,7 +133,7 @@ std::string TBReadFrame(const DriverContext& ctx, const TrakBoxLine& box, double
 }
 
 int TBReplyNumber(const std::string& reply, const std::string& separator) {
-  const double n = core::Cdbl2(core::PickWord(reply, 1).value_or(""), separator);
+  const double n = core::ParseNumber(core::PickWord(reply, 1).value_or(""), separator);
   return std::fabs(n) < 2147483648.0 ? static_cast<int>(n) : 0;  // a garbled word is no number
 }
 

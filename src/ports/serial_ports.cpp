@@ -278,7 +278,7 @@ int ProbeFreeHandle(PortsContext& station, int comPort) {
 
 int ComNumber(const core::Ground& ground, const std::string& portText) {
   if (portText.size() <= 3) return 0;
-  return core::Int16Value(ground.Cdbl2(std::string_view(portText).substr(3)));
+  return core::Int16Value(ground.ParseNumber(std::string_view(portText).substr(3)));
 }
 
 bool NamesSerialPort(const std::string& portText) {

@@ -181,7 +181,7 @@ bool ctrl(int shift) {
 
 }  // namespace
 
-void RadioControlLoopTimer_Timer(RadioContext& st) {
+void RunControlLoopTick(RadioContext& st) {
   if (st.frmMessage.MessageTimer.enabled()) return;  // a timed message is showing
   core::FrmMain& w = st.frmMain;
   w.RadioControlLoopTimer.setEnabled(false);
@@ -201,13 +201,13 @@ void RadioControlLoopTimer_Timer(RadioContext& st) {
   if (!st.ended()) w.RadioControlLoopTimer.setEnabled(true);
 }
 
-void Slider_Change(RadioContext& st) {
+void RestartSliderTimer(RadioContext& st) {
   core::Timer& t = st.frmMain.SliderTimer;
   t.setEnabled(false);
   t.setEnabled(true);
 }
 
-void SliderTimer_Timer(RadioContext& st) {
+void CentreSlider(RadioContext& st) {
   st.frmMain.Slider.setValue(0);
   st.radio.SliderApplied = 0;
   st.frmMain.SliderTimer.setEnabled(false);
@@ -247,7 +247,7 @@ void TrackDir_DblClick(RadioContext& st) {
   if (st.frmMain.TrackDir.checked()) st.frmMain.TrackDir.setValue(0);
 }
 
-void UpdateRadioButton_Click(RadioContext& st) {
+void SendShownFrequenciesToRadios(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   for (core::Control* index : {&w.DownlinkIndex, &w.UplinkIndex}) {
     const std::string& text = index->text();
@@ -259,7 +259,7 @@ void UpdateRadioButton_Click(RadioContext& st) {
   UpdateUplink(st);
 }
 
-void Form_KeyDown(RadioContext& st, int keyCode, int shift) {
+void HandleMainWindowKey(RadioContext& st, int keyCode, int shift) {
   core::FrmMain& w = st.frmMain;
   RadioState& rs = st.radio;
   if (keyCode == kKeySpace) {

@@ -29,17 +29,17 @@ struct RadioContext;
 inline constexpr int kKeySpace = 32;
 inline constexpr int kShiftCtrl = 2;  // bit of the shift-state argument for Control
 
-void RadioControlLoopTimer_Timer(RadioContext& st);
-void SliderTimer_Timer(RadioContext& st);
+void RunControlLoopTick(RadioContext& st);
+void CentreSlider(RadioContext& st);
 void RadioTimer_Timer(RadioContext& st);
-void Slider_Change(RadioContext& st);
+void RestartSliderTimer(RadioContext& st);
 void Minus10KHzButton_Click(RadioContext& st);
 void Plus10KHzButton_Click(RadioContext& st);
 void SliderDownlink_Click(RadioContext& st);
 void SliderUplink_Click(RadioContext& st);
 void TrackRev_DblClick(RadioContext& st);
 void TrackDir_DblClick(RadioContext& st);
-void UpdateRadioButton_Click(RadioContext& st);
-void Form_KeyDown(RadioContext& st, int keyCode, int shift);
+void SendShownFrequenciesToRadios(RadioContext& st);
+void HandleMainWindowKey(RadioContext& st, int keyCode, int shift);
 
 }  // namespace vexo::radio

@@ -66,7 +66,7 @@ FrmAutoSel::FrmAutoSel()
 
 int AccessoryAddress(const std::string& text) {
   long value = 0;
-  for (char ch : core::Firststring(text)) {
+  for (char ch : core::FirstWord(text)) {
     if (!std::isxdigit(static_cast<unsigned char>(ch))) break;
     int digit = std::isdigit(static_cast<unsigned char>(ch))
                     ? ch - '0'
@@ -136,7 +136,7 @@ void AutoSelSave_Click(RadioContext& st) {
   st.store.write(s, "Radio_AutoSelAccPortPort", w.AutoSelAccPortPort.text());
   st.store.write(s, "Radio_AutoSelAccPortValue", w.AutoSelAccPortValue.text());
   if (st.profileSaved && !st.frmRadio.RadioIndex.text().empty())
-    st.profileSaved(static_cast<int>(st.Cdbl2(st.frmRadio.RadioIndex.text())));
+    st.profileSaved(static_cast<int>(st.ParseNumber(st.frmRadio.RadioIndex.text())));
 }
 
 bool IsNewRadio(const core::SettingsStore& store, const std::string& section) {
@@ -164,7 +164,7 @@ void AutoSelAccPortTest_Click(RadioContext& st) {
     w.AutoSelAccPortValue.setEnabled(true);
     return;
   }
-  long long value = core::RoundHalfEven(st.Cdbl2(w.AutoSelAccPortValue.text()));
+  long long value = core::RoundHalfEven(st.ParseNumber(w.AutoSelAccPortValue.text()));
   if (value < 0 || value > 255 || address < 0) {
     st.log.event("Accessory port test refused: value " + w.AutoSelAccPortValue.text() +
                  " at address " + w.AutoSelAccPortPort.text() + " is not a byte on a port, ");

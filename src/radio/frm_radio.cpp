@@ -313,7 +313,7 @@ void RadioSave_Click(RadioContext& st) {
   st.store.write("Config", "Radio_log", std::to_string(w.CheckLog.value()));
   st.store.write("Config", "Radio_log_commands", std::to_string(w.CheckLogCom.value()));
   if (st.profileSaved && !w.RadioIndex.text().empty())
-    st.profileSaved(static_cast<int>(st.Cdbl2(w.RadioIndex.text())));
+    st.profileSaved(static_cast<int>(st.ParseNumber(w.RadioIndex.text())));
 }
 
 void RadioDelete_Click(RadioContext& st) {

@@ -53,7 +53,9 @@ class Profile {
   std::string text(const char* key, const char* def = "") const {
     return st_.store.read(section_, key, def);
   }
-  double number(const char* key, const char* def = "") const { return st_.Cdbl2(text(key, def)); }
+  double number(const char* key, const char* def = "") const {
+    return st_.ParseNumber(text(key, def));
+  }
   int int16(const char* key, const char* def = "") const {
     return core::Int16Value(number(key, def));
   }

@@ -70,12 +70,12 @@ int AutoSelectRadio(RadioContext& st, bool downlink) {
   const std::string& mode = dir.mode;
   std::optional<double> f;
   if (dir.tracking) f = dir.tracking->mhz();
-  FirstnumFn firstnum = [&st](std::string_view t) { return st.FirstnumSpan(t); };
+  FirstnumFn firstnum = [&st](std::string_view t) { return st.LeadingNumberSpan(t); };
   for (int n = 1;; ++n) {
     const std::string s = core::SettingsStore::rig(n);
-    bool enabled = st.Cdbl2(st.store.read(s, "Radio_enable", "0")) != 0;
+    bool enabled = st.ParseNumber(st.store.read(s, "Radio_enable", "0")) != 0;
     bool forDirection =
-        st.Cdbl2(
+        st.ParseNumber(
             st.store.read(s, downlink ? "Radio_AutoSelDownlink" : "Radio_AutoSelUplink", "0")) != 0;
     if (enabled && forDirection) {
       AutoSelConditions c{st.store.read(s, "Radio_AutoSelSats", ""),
@@ -87,7 +87,7 @@ int AutoSelectRadio(RadioContext& st, bool downlink) {
   }
 }
 
-void DownlinkIndex_Change(RadioContext& st) {
+void SwitchDownlinkRadio(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioChannel& down = st.DownlinkChannel;
   const RadioChannel& up = st.UplinkChannel;
@@ -101,7 +101,7 @@ void DownlinkIndex_Change(RadioContext& st) {
   if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
   if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) CloseChannelPort(st, down);
   down.Handle = 0;
-  if (st.Cdbl2(w.DownlinkIndex.text()) == 0) return;
+  if (st.ParseNumber(w.DownlinkIndex.text()) == 0) return;
 
   if (OpenDownlinkPort(st) != 0) {
     down.Handle = 0;
@@ -119,7 +119,7 @@ void DownlinkIndex_Change(RadioContext& st) {
   writeAccessory(st, a, down.AccPortValue);
 }
 
-void UplinkIndex_Change(RadioContext& st) {
+void SwitchUplinkRadio(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioChannel& up = st.UplinkChannel;
   RadioChannel& down = st.DownlinkChannel;
@@ -127,7 +127,7 @@ void UplinkIndex_Change(RadioContext& st) {
   if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
   if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) CloseChannelPort(st, up);
   up.Handle = 0;
-  if (st.Cdbl2(w.UplinkIndex.text()) == 0) return;
+  if (st.ParseNumber(w.UplinkIndex.text()) == 0) return;
 
   if (OpenUplinkPort(st) != 0) {
     up.Handle = 0;

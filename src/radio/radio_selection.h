@@ -3,7 +3,7 @@
 // AutoSelectRadio picks, for one direction, the first enabled radio profile whose
 // auto-selection conditions match the satellite, mode and tracking frequency (the satellite
 // change asks it). Choosing a radio (by auto-selection or by the operator) runs
-// DownlinkIndex_Change / UplinkIndex_Change: park the old radio, drive its accessory port to
+// SwitchDownlinkRadio / SwitchUplinkRadio: park the old radio, drive its accessory port to
 // 0, release its port, open the new radio's port, activate it and write its accessory byte
 // (ORed with the other channel's when both use one address).
 //
@@ -22,8 +22,8 @@ namespace vexo::radio {
 
 struct RadioContext;
 
-void DownlinkIndex_Change(RadioContext& st);
-void UplinkIndex_Change(RadioContext& st);
+void SwitchDownlinkRadio(RadioContext& st);
+void SwitchUplinkRadio(RadioContext& st);
 
 // A radio profile's auto-selection texts as stored.
 struct AutoSelConditions {

@@ -13,25 +13,25 @@ void Wire(RadioContext& st) {
   RadioContext* s = &st;
 
   // Typing a number and picking one from the list both reselect the radio.
-  w.DownlinkIndex.onChange = [s] { DownlinkIndex_Change(*s); };
-  w.DownlinkIndex.onClick = [s] { DownlinkIndex_Change(*s); };
-  w.UplinkIndex.onChange = [s] { UplinkIndex_Change(*s); };
-  w.UplinkIndex.onClick = [s] { UplinkIndex_Change(*s); };
+  w.DownlinkIndex.onChange = [s] { SwitchDownlinkRadio(*s); };
+  w.DownlinkIndex.onClick = [s] { SwitchDownlinkRadio(*s); };
+  w.UplinkIndex.onChange = [s] { SwitchUplinkRadio(*s); };
+  w.UplinkIndex.onClick = [s] { SwitchUplinkRadio(*s); };
 
-  w.RadioControlLoopTimer.onTick = [s] { RadioControlLoopTimer_Timer(*s); };
-  w.SliderTimer.onTick = [s] { SliderTimer_Timer(*s); };
+  w.RadioControlLoopTimer.onTick = [s] { RunControlLoopTick(*s); };
+  w.SliderTimer.onTick = [s] { CentreSlider(*s); };
   w.RadioTimer.onTick = [s] { RadioTimer_Timer(*s); };
 
   w.Slider.setRange(-1000, 1000);
-  w.Slider.onChange = [s] { Slider_Change(*s); };
+  w.Slider.onChange = [s] { RestartSliderTimer(*s); };
   w.Minus10KHzButton.onClick = [s] { Minus10KHzButton_Click(*s); };
   w.Plus10KHzButton.onClick = [s] { Plus10KHzButton_Click(*s); };
   w.SliderDownlink.onClick = [s] { SliderDownlink_Click(*s); };
   w.SliderUplink.onClick = [s] { SliderUplink_Click(*s); };
   w.TrackRev.onDblClick = [s] { TrackRev_DblClick(*s); };
   w.TrackDir.onDblClick = [s] { TrackDir_DblClick(*s); };
-  w.UpdateRadioButton.onClick = [s] { UpdateRadioButton_Click(*s); };
-  w.onKeyDown = [s](int keyCode, int shift) { Form_KeyDown(*s, keyCode, shift); };
+  w.UpdateRadioButton.onClick = [s] { SendShownFrequenciesToRadios(*s); };
+  w.onKeyDown = [s](int keyCode, int shift) { HandleMainWindowKey(*s, keyCode, shift); };
 
   w.Slider.setToolTip(
       "Controls master Radio frequency. Use mouse, arrow keys or PgUp/PgDown. Ctrl-S to focus.");

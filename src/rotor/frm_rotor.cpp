@@ -199,7 +199,7 @@ void Wire(RotorContext& station) {
   RotorContext* s = &station;
   station.frmRotor.Save.onClick = [s] { FrmRotor_Save(*s); };
   station.frmRotor.Finish.onClick = [s] { FrmRotor_Close(*s); };
-  station.frmMain.UpdateRotorButton.onClick = [s] { UpdateRotorButton_Click(*s); };
+  station.frmMain.UpdateRotorButton.onClick = [s] { SendShownAnglesToRotor(*s); };
   // An operator error held the rotor: release it once the message window is closed.
   station.frmMessage.subscribe([s](const core::Control* control, core::Prop p) {
     if (control || p != core::Prop::Visible || s->frmMessage.visible()) return;

@@ -30,9 +30,9 @@ void PauseFor(RotorContext& station, double seconds) {
 void OpenRotorPort(RotorContext& station) {
   ports::Ports& ports = station.ports;
   const FrmRotor& w = station.frmRotor;
-  double pace = station.Cdbl2(w.RotorPaceDelay.text());
+  double pace = station.ParseNumber(w.RotorPaceDelay.text());
   ports.RotorPace = static_cast<float>(pace > 0.1 ? 0.1 : pace);
-  double timeout = station.Cdbl2(w.RotorTimeOutDelay.text());
+  double timeout = station.ParseNumber(w.RotorTimeOutDelay.text());
   ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
   if (w.RotorType.text() == kLibraryRotorType) {  // the library opens the device itself
     OpenLibraryRotor(station);

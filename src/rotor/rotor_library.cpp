@@ -52,7 +52,7 @@ void OpenLibraryRotor(RotorContext& st) {
   drivers::HamlibRotTarget target;
   target.model = model;
   target.port = libraryPort(st, w.RotorPort.text(), model);
-  target.baud = static_cast<long>(st.Cdbl2(w.RotorBaud.text()));
+  target.baud = static_cast<long>(st.ParseNumber(w.RotorBaud.text()));
   target.timeout = ports.RotorTimeout > 0 ? ports.RotorTimeout : 0.2;
   if (target.port.empty()) {
     st.log.event("Hamlib rotor port " + w.RotorPort.text() + " names no device, ");

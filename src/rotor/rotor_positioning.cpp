@@ -19,7 +19,7 @@ constexpr const char* kCaptionFlipped = "Rotor (Flipped)";
 constexpr int kCivRotorAddress = 0xDD;
 
 double number(RotorContext& station, const core::Control& c) {
-  return station.Cdbl2(c.text());
+  return station.ParseNumber(c.text());
 }
 
 void stepRound(RotorContext& station, double& x, double step) {
@@ -155,7 +155,7 @@ void UpdateRotor(RotorContext& station, double az, double el) {
   }
 }
 
-void UpdateRotorButton_Click(RotorContext& station) {
+void SendShownAnglesToRotor(RotorContext& station) {
   FrmRotor& f = station.frmRotor;
   ports::Ports& ports = station.ports;
   bool opened = false;

@@ -3,7 +3,7 @@
 // Three callers feed angles in: the tracking poll cycle (TrackingAnglesToRotor: flip
 // countdown and decision, flip transform, step rounding, UpdateRotor), the rotor link server
 // (StepRoundAngles, then UpdateRotor) and the "Update rotor" button, also used to park the
-// antenna at a satellite change (UpdateRotorButton_Click). UpdateRotor applies the south
+// antenna at a satellite change (SendShownAnglesToRotor). UpdateRotor applies the south
 // stop, the operator's offsets and the range of the rotor, closes the "Auto update" gate and
 // dispatches on the interface type to GS-232, EASYCOMM-I, FODTrack, IF-100, TrakBox or the
 // CI-V rotor. Settings are read live from frmRotor; the flip detection lives in
@@ -40,6 +40,6 @@ void TrackingAnglesToRotor(RotorContext& station);
 // Prepares az/el (degrees) for the rotor and, when the gate is open, sends one command.
 void UpdateRotor(RotorContext& station, double az, double el);
 // "Update rotor": sends the displayed angles now, opening the rotor port for the moment.
-void UpdateRotorButton_Click(RotorContext& station);
+void SendShownAnglesToRotor(RotorContext& station);
 
 }  // namespace vexo::rotor

@@ -76,7 +76,7 @@ void TrakBoxShutdownWait(RotorContext& station) {
     if (reads == 10)
       message.ask("Waiting for answer from TrakBox\r\rStop Waiting?", "Stop waiting",
                   "Keep waiting");
-    if (station.Firstnum(reply).value_or(0) != 0 || reads > 65 || message.okPressed()) break;
+    if (station.LeadingNumberOf(reply).value_or(0) != 0 || reads > 65 || message.okPressed()) break;
   }
   message.hide();
   ports::WriteToPort(station, "Q", handle);

@@ -25,13 +25,13 @@ bool contains(const std::string& s, const char* what) {
 std::optional<std::string> secondValue(const std::string& command) {
   std::size_t blank = command.find(' ');
   if (blank == std::string::npos) return std::nullopt;
-  return core::Firststring(std::string_view(command).substr(blank));
+  return core::FirstWord(std::string_view(command).substr(blank));
 }
 
 // The first word after the first occurrence of a two-letter tag.
 std::string afterTag(const std::string& command, const char* tag) {
   std::size_t pos = command.find(tag);
-  return core::Firststring(std::string_view(command).substr(pos + 2));
+  return core::FirstWord(std::string_view(command).substr(pos + 2));
 }
 
 void noLink(ServerContext& st) {
@@ -110,8 +110,8 @@ void RotorExecute(ServerContext& st, const std::string& command) {
   if (command == "ClientOn") trackedBy(st);
   if (command == "Close") noLink(st);
   if (startsWithDigit(command)) {
-    st.state.setAzimuth(core::Degrees{st.Cdbl2(core::Firststring(command))});
-    if (auto el = secondValue(command)) st.state.setElevation(core::Degrees{st.Cdbl2(*el)});
+    st.state.setAzimuth(core::Degrees{st.ParseNumber(core::FirstWord(command))});
+    if (auto el = secondValue(command)) st.state.setElevation(core::Degrees{st.ParseNumber(*el)});
     if (w.RotorAuto.checked()) {
       // An elevation never sent is the horizon.
       const core::Degrees zero{0};
@@ -132,10 +132,10 @@ void CatExecute(ServerContext& st, const std::string& command) {
   }
   if (contains(command, "SF")) {
     // kHz; a value no radio could take is refused here, with the whole command's tuning.
-    double down = st.Cdbl2(afterTag(command, "SF")) * 0.001;
+    double down = st.ParseNumber(afterTag(command, "SF")) * 0.001;
     auto upWord = secondValue(command);
     std::optional<double> up;
-    if (upWord) up = st.Cdbl2(*upWord) * 0.001;
+    if (upWord) up = st.ParseNumber(*upWord) * 0.001;
     if (!core::PlausibleFrequencyHz(down * 1e6) || (up && !core::PlausibleFrequencyHz(*up * 1e6))) {
       st.log.event("Frequency out of range from the CAT link, ignored: " + command + ", ");
     } else {

@@ -79,7 +79,7 @@ const char* StateText(DeviceState state) {
   return "";
 }
 
-void DeviceWatch_Timer(Station& st) {
+void WatchDevices(Station& st) {
   tracking::RetryNotifyLink(st);
   for (int h : ports::WatchPorts(st)) {
     // A TrakBox forgets host mode with its line: it is switched back for the rotor.

@@ -2,7 +2,7 @@
 // direction and for the rotor, the model, the device it is on and whether it answers.
 //
 // Read on the engine thread (a view asks the engine and gets the copy back, as for every
-// other model value). The watch of the serial devices (DeviceWatch_Timer, once a second)
+// other model value). The watch of the serial devices (WatchDevices, once a second)
 // closes the port of a device that vanished and opens it again when it is back; its event
 // lines name the device.
 #pragma once
@@ -47,6 +47,6 @@ const char* StateText(DeviceState state);
 
 // One tick of the device watch (Station::DeviceWatchTimer, every second from start-up); it
 // also lets a notify-mode tracking link find a program that was not there (RetryNotifyLink).
-void DeviceWatch_Timer(Station& st);
+void WatchDevices(Station& st);
 
 }  // namespace vexo::station

@@ -56,10 +56,10 @@ void restoreOption(Station& st, Control& option, const char* key, const char* de
 
 void restoreGeometry(Station& st) {
   FrmMain& w = st.frmMain;
-  int left = twips(st.Cdbl2(st.store.read(kConfig, "WindowPositionLeft", "0")));
-  int top = twips(st.Cdbl2(st.store.read(kConfig, "WindowPositionTop", "0")));
-  w.height = twips(st.Cdbl2(st.store.read(kConfig, "WindowHeight", "6100")));
-  w.width = twips(st.Cdbl2(st.store.read(kConfig, "WindowWidth", "5700")));
+  int left = twips(st.ParseNumber(st.store.read(kConfig, "WindowPositionLeft", "0")));
+  int top = twips(st.ParseNumber(st.store.read(kConfig, "WindowPositionTop", "0")));
+  w.height = twips(st.ParseNumber(st.store.read(kConfig, "WindowHeight", "6100")));
+  w.width = twips(st.ParseNumber(st.store.read(kConfig, "WindowWidth", "5700")));
   if (left > st.os.desktop.screenWidthTwips() || left < 0) left = 0;
   if (top > st.os.desktop.screenHeightTwips() || top < 0) top = 0;
   w.left = left;

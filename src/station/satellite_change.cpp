@@ -34,14 +34,14 @@ void ParkRotor(Station& st) {
   // A park angle left blank is none (the rotor goes to 0° there).
   auto angle = [&st](const std::string& text) -> core::Angle {
     if (text.empty()) return std::nullopt;
-    return core::Degrees{st.Cdbl2(text)};
+    return core::Degrees{st.ParseNumber(text)};
   };
   st.state.setAzimuth(angle(az), az);
   st.state.setElevation(angle(el), el);
-  rotor::UpdateRotorButton_Click(st);
+  rotor::SendShownAnglesToRotor(st);
 }
 
-void Satellite_Change(Station& st) {
+void ArrangeForSatellite(Station& st) {
   core::FrmMain& w = st.frmMain;
   st.radio.TncCountdown = 10;
   rotor::ResetFlipDetection(st);

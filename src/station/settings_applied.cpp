@@ -20,7 +20,7 @@ bool tracking(const Station& st) {
 }
 
 int selected(Station& st, const core::Control& index) {
-  return static_cast<int>(st.Cdbl2(index.text()));
+  return static_cast<int>(st.ParseNumber(index.text()));
 }
 
 std::string text(int n) {

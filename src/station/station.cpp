@@ -97,9 +97,9 @@ void Station::wire() {
   };
   // A pushed Hamlib NET frequency runs the control loop's tick at once: the master is read
   // back first, so a dial turn not yet seen is taken as a turn, not overwritten.
-  server_.followPushedFrequencies = [this] { radio::RadioControlLoopTimer_Timer(radio_); };
+  server_.followPushedFrequencies = [this] { radio::RunControlLoopTick(radio_); };
   server_.parkRotor = [this] { ParkRotor(*this); };
-  server_.reselectRadios = [this] { Satellite_Change(*this); };
+  server_.reselectRadios = [this] { ArrangeForSatellite(*this); };
   server_.identifySatellite = [this] { return IdentifyPushedSatellite(*this); };
   server_.radioSelected = [this](bool downlink) {
     return (downlink ? DownlinkChannel : UplinkChannel).Handle != 0;
@@ -147,8 +147,8 @@ void Station::wire() {
   frmMain.MenuHelpFile.onClick = [help] { help("readme.txt"); };
   frmMain.MenuHelpFileSpanish.onClick = [help] { help("leeme.txt"); };
   frmMain.MenuHelpAbout.onClick = [this] { frmAbout1.show(); };
-  state.satelliteChanged = [this] { Satellite_Change(*this); };
-  DeviceWatchTimer.onTick = [this] { DeviceWatch_Timer(*this); };
+  state.satelliteChanged = [this] { ArrangeForSatellite(*this); };
+  DeviceWatchTimer.onTick = [this] { WatchDevices(*this); };
   tracking::Wire(tracking_);
   radio::Wire(radio_);
   rotor::Wire(rotor_);

@@ -77,12 +77,14 @@ class Station {
   std::string reportedAmbiguity;
   int SinglePassState = 0;  // 0 off, 2 requested and no satellite yet, 1 satellite seen
   // Every second from start-up: vanished serial devices closed and reopened when they are
-  // back (DeviceWatch_Timer, device_status.h, where the devices' states are read too).
+  // back (WatchDevices, device_status.h, where the devices' states are read too).
   core::Timer DeviceWatchTimer;
 
   // Number parsing with the live decimal separator of the link window.
-  double Cdbl2(std::string_view text) const { return ground_.Cdbl2(text); }
-  std::optional<double> Firstnum(std::string_view text) const { return ground_.Firstnum(text); }
+  double ParseNumber(std::string_view text) const { return ground_.ParseNumber(text); }
+  std::optional<double> LeadingNumberOf(std::string_view text) const {
+    return ground_.LeadingNumberOf(text);
+  }
 
   // Ends the program at once: no further events run.
   void endProgram();

@@ -191,12 +191,12 @@ void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
   bool matched = false;
   for (int n = 1; n <= count; ++n) {
     std::string section = core::SettingsStore::sat(n);
-    if (st.Cdbl2(st.store.read(section, "SatSatEnabled", "0")) == 0) continue;
+    if (st.ParseNumber(st.store.read(section, "SatSatEnabled", "0")) == 0) continue;
     if (comparable(st.store.read(section, "SatName", "")) != wanted) continue;
     matched = true;
     sats.SatIndex.setText(std::to_string(n));
-    st.state.setTracking(true, core::FrequencyFromMHz(st.Cdbl2(sats.SatDownlinkFreq.text())));
-    st.state.setTracking(false, core::FrequencyFromMHz(st.Cdbl2(sats.SatUplinkFreq.text())));
+    st.state.setTracking(true, core::FrequencyFromMHz(st.ParseNumber(sats.SatDownlinkFreq.text())));
+    st.state.setTracking(false, core::FrequencyFromMHz(st.ParseNumber(sats.SatUplinkFreq.text())));
     st.state.setMode(true, sats.SatDownlinkMode.text());
     st.state.setMode(false, sats.SatUplinkMode.text());
     if (sats.SatDirTrack.checked()) w.TrackDir.setValue(1);

@@ -52,7 +52,7 @@ std::optional<std::string> wordAfter(const std::string& text, std::string_view t
   if (pos == std::string::npos) return std::nullopt;
   std::size_t from = pos + skip;
   if (from >= text.size()) return std::string();
-  return core::Firststring(std::string_view(text).substr(from));
+  return core::FirstWord(std::string_view(text).substr(from));
 }
 
 // The satellite with its colour (set first: a new satellite makes the station act at once).
@@ -75,7 +75,7 @@ void setFrequency(TrackingContext& st, bool downlink, double mhz, const std::str
 // An angle as the tracking program writes it; an empty word is none.
 core::Angle angleOf(TrackingContext& st, const std::string& word) {
   if (word.empty()) return std::nullopt;
-  return core::Degrees{st.Cdbl2(word)};
+  return core::Degrees{st.ParseNumber(word)};
 }
 
 }  // namespace
@@ -117,8 +117,8 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 void ParseTagged(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
-  if (auto v = tag("UP")) setFrequency(st, false, st.Cdbl2(*v) * 1e-6, "UP");
-  if (auto v = tag("DN")) setFrequency(st, true, st.Cdbl2(*v) * 1e-6, "DN");
+  if (auto v = tag("UP")) setFrequency(st, false, st.ParseNumber(*v) * 1e-6, "UP");
+  if (auto v = tag("DN")) setFrequency(st, true, st.ParseNumber(*v) * 1e-6, "DN");
   if (auto v = tag("UM")) st.state.setMode(false, *v);
   if (auto v = tag("DM")) st.state.setMode(true, *v);
   if (auto v = tag("AZ"); v && w.RotorAuto.checked()) st.state.setAzimuth(angleOf(st, *v), *v);
@@ -130,9 +130,9 @@ void ParseStation(TrackingContext& st, const std::string& text) {
   core::FrmMain& w = st.frmMain;
   std::size_t bar = text.find('|');
   if (bar != std::string::npos && w.RotorAuto.checked()) {
-    st.state.setAzimuth(core::Degrees{st.Firstnum(text).value_or(0)});
+    st.state.setAzimuth(core::Degrees{st.LeadingNumberOf(text).value_or(0)});
     st.state.setElevation(
-        core::Degrees{st.Firstnum(std::string_view(text).substr(bar + 1)).value_or(0)});
+        core::Degrees{st.LeadingNumberOf(std::string_view(text).substr(bar + 1)).value_or(0)});
   }
   st.state.setSatellite("Station");
 }
@@ -149,16 +149,16 @@ void ParseWinorbit(TrackingContext& st) {
   };
   std::optional<double> nominalHz, ratio;
   if (!get("FreqMHz")) return;
-  if (!v.empty()) nominalHz = st.Cdbl2(v) * 1e6;
+  if (!v.empty()) nominalHz = st.ParseNumber(v) * 1e6;
   if (!get("DopplerHertz")) return;
   if (!v.empty() && nominalHz) {
-    double r = (*nominalHz + st.Cdbl2(v)) / *nominalHz;
+    double r = (*nominalHz + st.ParseNumber(v)) / *nominalHz;
     if (std::isfinite(r) && r != 0) ratio = r;
   }
   if (!get("UplinkMHz")) return;
-  if (!v.empty() && ratio) setFrequency(st, false, st.Cdbl2(v) / *ratio, "UplinkMHz");
+  if (!v.empty() && ratio) setFrequency(st, false, st.ParseNumber(v) / *ratio, "UplinkMHz");
   if (!get("DownlinkMHz")) return;
-  if (!v.empty() && ratio) setFrequency(st, true, st.Cdbl2(v) * *ratio, "DownlinkMHz");
+  if (!v.empty() && ratio) setFrequency(st, true, st.ParseNumber(v) * *ratio, "DownlinkMHz");
   if (!get("ModeInfo")) return;
   st.state.setMode(false, v);
   if (!get("ModeInfo")) return;
@@ -189,16 +189,16 @@ void ParseNova(TrackingContext& st, const std::string& text) {
   // One character more than for "AZ:": the character right after the colon is skipped.
   if (auto v = wordAfter(text, "EL:", 4); v && w.RotorAuto.checked())
     st.state.setElevation(angleOf(st, *v), *v);
-  showSatellite(st, core::Firststring(text), core::kBlue);
+  showSatellite(st, core::FirstWord(text), core::kBlue);
   if (st.ended()) return;
   // The satellite change has selected the matching table entry (or none).
   const tracking::FrmSats& sats = st.frmSats;
   if (sats.SatIndex.text().empty()) return;
   auto rrWord = wordAfter(text, "RR:", 3);
   if (!rrWord) return;
-  double rr = st.Cdbl2(*rrWord);
-  setFrequency(st, true, NovaDownlinkMHz(st.Cdbl2(sats.SatDownlinkFreq.text()), rr), "RR:");
-  setFrequency(st, false, NovaUplinkMHz(st.Cdbl2(sats.SatUplinkFreq.text()), rr), "RR:");
+  double rr = st.ParseNumber(*rrWord);
+  setFrequency(st, true, NovaDownlinkMHz(st.ParseNumber(sats.SatDownlinkFreq.text()), rr), "RR:");
+  setFrequency(st, false, NovaUplinkMHz(st.ParseNumber(sats.SatUplinkFreq.text()), rr), "RR:");
 }
 
 double CutToWholeHz(double mhz) {

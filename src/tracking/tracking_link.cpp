@@ -101,7 +101,7 @@ void SetPollInterval(TrackingContext& st, double seconds) {
 void SetUpLink(TrackingContext& st) {
   const FrmDdelink& d = st.frmDdelink;
   TrackingLink& link = st.link;
-  SetPollInterval(st, st.Cdbl2(d.Interval.text()));
+  SetPollInterval(st, st.ParseNumber(d.Interval.text()));
   dropConversation(link);
   link.missedReadings = 0;
   link.LinkTopic = d.SourceApplication.text() + "|" + d.Topic.text();
@@ -157,7 +157,7 @@ int PokeLinkItem(TrackingContext& st, const std::string& text) {
   return link.conversation->poke(link.LinkItem, text);
 }
 
-void DDEPollTimer_Timer(TrackingContext& st) {
+void PollTrackingLink(TrackingContext& st) {
   TrackingLink& link = st.link;
   if (st.ended() || link.polling) return;
   PollScope scope(link.polling);
@@ -223,7 +223,7 @@ void RetryNotifyLink(TrackingContext& st) {
 
 void LinkNotified(TrackingContext& st) {
   if (st.frmMain.DDEPollTimer.enabled()) return;
-  DDEPollTimer_Timer(st);
+  PollTrackingLink(st);
 }
 
 void Wire(TrackingContext& st) {
@@ -236,7 +236,7 @@ void Wire(TrackingContext& st) {
     EnsureSatsLoaded(st);
     st.frmSats.show();
   };
-  st.frmMain.DDEPollTimer.onTick = [&st] { DDEPollTimer_Timer(st); };
+  st.frmMain.DDEPollTimer.onTick = [&st] { PollTrackingLink(st); };
   WireSats(st);
 }
 

@@ -98,7 +98,7 @@ void SetPollInterval(TrackingContext& st, double seconds);
 // notify when disabled. True when the link mode could be set.
 bool DDE_Test(TrackingContext& st);
 // One complete poll cycle (the `DDEPollTimer` tick handler).
-void DDEPollTimer_Timer(TrackingContext& st);
+void PollTrackingLink(TrackingContext& st);
 // The tracking program notified a change: polls only while the poll timer is disabled.
 void LinkNotified(TrackingContext& st);
 

@@ -76,7 +76,7 @@ TransponderMatch matchAmong(std::span<const Transponder> entries, Transponder::S
 
 // A settings frequency text in MHz as whole Hz; 0 for none or one a radio could not be sent.
 long long tableHz(const core::Ground& ground, const std::string& mhzText) {
-  double hz = ground.Cdbl2(mhzText) * 1e6;
+  double hz = ground.ParseNumber(mhzText) * 1e6;
   if (!(hz > 0) || !core::PlausibleFrequencyHz(hz)) return 0;
   return core::RoundHalfEven(hz);
 }
@@ -128,7 +128,7 @@ std::vector<Transponder> StationTransponders(const core::Ground& ground) {
   for (int n = 1; n <= count; ++n) {
     std::string section = core::SettingsStore::sat(n);
     auto value = [&](const char* key) { return ground.store.read(section, key, ""); };
-    if (ground.Cdbl2(ground.store.read(section, "SatSatEnabled", "0")) == 0) continue;
+    if (ground.ParseNumber(ground.store.read(section, "SatSatEnabled", "0")) == 0) continue;
     Transponder t;
     t.source = Transponder::Source::StationTable;
     t.satellite = value("SatName");

@@ -19,7 +19,7 @@ struct NumCase {
   double want;
 };
 
-TEST(Cdbl2, ReadsNumbersWithTheConfiguredSeparator) {
+TEST(ParseNumber, ReadsNumbersWithTheConfiguredSeparator) {
   const std::vector<NumCase> cases = {
       {".", "145.9", 145.9},    {".", " 145.9 MHz", 145.9},
       {".", "1,5", 1},          {".", "", 0},
@@ -39,7 +39,7 @@ TEST(Cdbl2, ReadsNumbersWithTheConfiguredSeparator) {
       {"", "3.25", 3.25},  // no separator configured: the point still works
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(Cdbl2(c.text, c.sep), c.want)
+    EXPECT_DOUBLE_EQ(ParseNumber(c.text, c.sep), c.want)
         << "sep '" << c.sep << "' text '" << c.text << "'";
   }
 }
@@ -80,18 +80,18 @@ class CommaLocale {
   std::optional<std::string> savedLocPath_;
 };
 
-TEST(Cdbl2, IgnoresTheProcessLocale) {
+TEST(ParseNumber, IgnoresTheProcessLocale) {
   // The desktop program runs under the user's locale; a decimal comma there must not change
   // how "145.9" reads or how numbers are written.
   CommaLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma available";
-  EXPECT_DOUBLE_EQ(Cdbl2("145.9", "."), 145.9);
-  EXPECT_DOUBLE_EQ(Cdbl2("145,9", ","), 145.9);
+  EXPECT_DOUBLE_EQ(ParseNumber("145.9", "."), 145.9);
+  EXPECT_DOUBLE_EQ(ParseNumber("145,9", ","), 145.9);
   EXPECT_EQ(NumberText(145.9), " 145.9");
   EXPECT_EQ(NumberText(-1.5e-7), "-1.5E-07");
 }
 
-TEST(Firstnum, TakesOnlyANumericPrefix) {
+TEST(LeadingNumberOf, TakesOnlyANumericPrefix) {
   struct Case {
     const char* sep;
     std::string text;
@@ -114,7 +114,7 @@ TEST(Firstnum, TakesOnlyANumericPrefix) {
       {".", "   ", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto got = Firstnum(c.text, c.sep);
+    auto got = LeadingNumberOf(c.text, c.sep);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << "'" << c.text << "'";
     if (got) {
       EXPECT_DOUBLE_EQ(*got, *c.want) << "'" << c.text << "'";
@@ -122,7 +122,7 @@ TEST(Firstnum, TakesOnlyANumericPrefix) {
   }
 }
 
-TEST(Firststring, EndsAtBlankOrControlAndTakesAnyFirstCharacter) {
+TEST(FirstWord, EndsAtBlankOrControlAndTakesAnyFirstCharacter) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"   ", ""},
       {"", ""},
@@ -135,7 +135,7 @@ TEST(Firststring, EndsAtBlankOrControlAndTakesAnyFirstCharacter) {
       {"\tab c", "\tab"},  // leading tabs are not skipped
       {"x\xff\x80y z", "x\xff\x80y"},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(Firststring(text), want) << "'" << text << "'";
+  for (const auto& [text, want] : cases) EXPECT_EQ(FirstWord(text), want) << "'" << text << "'";
 }
 
 TEST(PickWord, CountsBlankSeparatedWords) {
@@ -215,7 +215,7 @@ TEST(NumberText, LeadingBlankShortestFormAndExponentSwitch) {
 
 TEST(NumberText, ReadsBackAsTheSameValue) {
   for (double v : {145.9, -0.001, 435.123456, 1e-5, 2.5e17, 10368.1, -7.0}) {
-    EXPECT_DOUBLE_EQ(Cdbl2(NumberText(v), "."), v) << NumberText(v);
+    EXPECT_DOUBLE_EQ(ParseNumber(NumberText(v), "."), v) << NumberText(v);
   }
 }
 

@@ -37,7 +37,7 @@ class ControlLoop : public RadioFixture {
   core::FrmMain& w() { return station().frmMain; }
   radio::RadioState& rs() { return station().radio; }
   V tick() {
-    radio::RadioControlLoopTimer_Timer(station());
+    radio::RunControlLoopTick(station());
     return freqs(heard(*rig));
   }
   long long& mainHz() { return rig->state.receivers[0].vfo[0].hz; }
@@ -142,7 +142,7 @@ class MasterSwitch : public ControlLoop, public ::testing::WithParamInterface<Sw
 TEST_P(MasterSwitch, SettlesThePendingFollow) {
   const SwitchCase& c = GetParam();
   const int ctrl = radio::kShiftCtrl;
-  if (c.uplinkMasterFirst) radio::Form_KeyDown(station(), 'U', ctrl);
+  if (c.uplinkMasterFirst) radio::HandleMainWindowKey(station(), 'U', ctrl);
   long long& masterHz = c.uplinkMasterFirst ? subHz() : mainHz();
   long long& followerHz = c.uplinkMasterFirst ? mainHz() : subHz();
   core::Control& followerBox = c.uplinkMasterFirst ? w().DownlinkFreq : w().UplinkFreq;
@@ -152,7 +152,7 @@ TEST_P(MasterSwitch, SettlesThePendingFollow) {
   std::string shown = followerBox.text();
   ASSERT_NE(core::NumberText(follower0 / 1e6), shown);
 
-  radio::Form_KeyDown(station(), c.key, ctrl);
+  radio::HandleMainWindowKey(station(), c.key, ctrl);
   EXPECT_EQ(V{"Freq " + std::to_string(follower0 + 1000)}, tick());
   EXPECT_EQ(follower0 + 1000, followerHz);
   EXPECT_EQ(shown, followerBox.text());
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlLoop, NewUplinkMasterIsHeardAfterASwitchWithAFollowPending) {
   mainHz() -= 1000;
   tick();
-  radio::Form_KeyDown(station(), 'U', radio::kShiftCtrl);
+  radio::HandleMainWindowKey(station(), 'U', radio::kShiftCtrl);
   tick();
   double down0 = rs().DownlinkOffset;
   long long main0 = mainHz();
@@ -255,7 +255,7 @@ TEST_F(ControlLoop, Keys) {
       {'R', 0, 0, 0, 0, 0},     // without Ctrl nothing
   };
   for (const Case& c : cases) {
-    radio::Form_KeyDown(st, c.key, c.shift);
+    radio::HandleMainWindowKey(st, c.key, c.shift);
     EXPECT_EQ(c.down, w().SliderDownlink.value()) << char(c.key);
     EXPECT_EQ(c.up, w().SliderUplink.value()) << char(c.key);
     EXPECT_EQ(c.rev, w().TrackRev.value()) << char(c.key);
@@ -264,10 +264,10 @@ TEST_F(ControlLoop, Keys) {
   }
   // Space twice: the masters are put aside, then restored.
   w().SliderUplink.setValue(1);
-  radio::Form_KeyDown(st, radio::kKeySpace, 0);
+  radio::HandleMainWindowKey(st, radio::kKeySpace, 0);
   EXPECT_EQ(0, w().SliderUplink.value());
   EXPECT_FALSE(w().Slider.enabled());
-  radio::Form_KeyDown(st, radio::kKeySpace, ctrl);
+  radio::HandleMainWindowKey(st, radio::kKeySpace, ctrl);
   EXPECT_EQ(1, w().SliderUplink.value());
   EXPECT_EQ(0, w().SliderDownlink.value());
   EXPECT_TRUE(w().Slider.enabled());
@@ -278,7 +278,7 @@ TEST_F(ControlLoop, Keys) {
   EXPECT_EQ(0, w().TrackDir.value());
   EXPECT_EQ(0, w().TrackRev.value());
 
-  radio::Form_KeyDown(st, 'Q', ctrl);
+  radio::HandleMainWindowKey(st, 'Q', ctrl);
   EXPECT_TRUE(st.ended());
 }
 

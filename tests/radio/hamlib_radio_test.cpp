@@ -162,17 +162,17 @@ TEST_F(HamlibRadioTest, Ic910DownlinkThroughAPass) {
   w().SliderDownlink.setValue(1);
   for (int i = 1; i <= 3; ++i) {
     track(145950000 - 40 * i, 435100000);
-    radio::RadioControlLoopTimer_Timer(st);
+    radio::RunControlLoopTick(st);
   }
   EXPECT_EQ(145950000 - 120, mainVfo().hz);
 
   // Read-back: the operator turns the dial 1 kHz down; the loop keeps that offset.
   onRadio([](sim::CivState& s) { return s.receivers[0].active().hz -= 1000; });
   EXPECT_EQ(145950000 - 120 - 1000, radio::ReadDownlinkFreq(st));
-  radio::RadioControlLoopTimer_Timer(st);
+  radio::RunControlLoopTick(st);
   EXPECT_EQ(-1000, st.radio.DownlinkOffset);
   track(145950000 - 160, 435100000);
-  radio::RadioControlLoopTimer_Timer(st);
+  radio::RunControlLoopTick(st);
   EXPECT_EQ(145950000 - 160 - 1000, mainVfo().hz);
   EXPECT_FALSE(st.frmMessage.visible()) << st.frmMessage.Label1.text();
 
@@ -204,7 +204,7 @@ TEST_F(HamlibRadioTest, OneSplitRadioServesBothDirections) {
 
   w().SliderDownlink.setValue(1);
   track(145949960, 145850120, "USB", "LSB");
-  radio::RadioControlLoopTimer_Timer(st);
+  radio::RunControlLoopTick(st);
   EXPECT_EQ(145949960, vfo(0).hz);
   EXPECT_EQ(145850120, vfo(1).hz);
   EXPECT_EQ(145850120, radio::ReadUplinkFreq(st));

@@ -14,7 +14,7 @@ namespace {
 using V = std::vector<std::string>;
 
 std::optional<core::LeadingNumber> firstnum(std::string_view t) {
-  return core::FirstnumSpan(t, ".");
+  return core::LeadingNumberSpan(t, ".");
 }
 
 TEST(AutoSelMatches, ConditionTable) {

@@ -82,7 +82,7 @@ TEST_F(PositioningTest, NothingPassesTheGateWithoutAutoUpdateOrWhileNotReady) {
   st().frmRotor.RotorAzPark.setText("90");
   st().frmMain.RotorAuto.setValue(0);
   reading("100", "10");
-  UpdateRotorButton_Click(st());
+  SendShownAnglesToRotor(st());
   UpdateRotor(st(), 100, 10);
   EXPECT_EQ(0u, sent());
 
@@ -217,7 +217,7 @@ TEST_F(PositioningTest, ButtonOpensSendsOnceAndClosesALonePort) {
   st().frmMain.Elevation.setText("20.5");
   st().frmRotor.RotorStep.setText("7");  // the button neither steps nor flips
   st().rotor.RotorFlipped = true;
-  UpdateRotorButton_Click(st());
+  SendShownAnglesToRotor(st());
   EXPECT_EQ((std::vector<std::string>{"AZ10 EL20 "}), easy_->lines());
   EXPECT_EQ(0, st().ports.RotorHandle);
   EXPECT_FALSE(sim_.serial.isOpen(1));
@@ -226,7 +226,7 @@ TEST_F(PositioningTest, ButtonOpensSendsOnceAndClosesALonePort) {
 TEST_F(PositioningTest, ButtonLeavesAnOpenOrSharedPortOpen) {
   open("EASYCOMM-I", "COM1");
   const int handle = st().ports.RotorHandle;
-  UpdateRotorButton_Click(st());
+  SendShownAnglesToRotor(st());
   EXPECT_EQ(handle, st().ports.RotorHandle);
   EXPECT_TRUE(sim_.serial.isOpen(1));
 
@@ -241,7 +241,7 @@ TEST_F(PositioningTest, ButtonLeavesAnOpenOrSharedPortOpen) {
   configure("GS-232", "COM2");
   st().frmMain.Azimuth.setText("45");
   st().frmMain.Elevation.setText("5");
-  UpdateRotorButton_Click(st());
+  SendShownAnglesToRotor(st());
   EXPECT_EQ("W045 005", lastGs());
   EXPECT_EQ(0, st().ports.RotorHandle);
   EXPECT_TRUE(sim_.serial.isOpen(2));

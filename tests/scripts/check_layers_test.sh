@@ -36,7 +36,7 @@ cases=(
   'sim/bad.cpp|#include "drivers/icom.h"|never include the engine'
   'platform/posix/bad.cpp|#include "core/ground.h"|never include the engine'
   'platform/bad.h|#include "core/ground.h"|include only platform interfaces'
-  'radio/bad.cpp|double f = st.Cdbl2(st.frmMain.DownlinkDDEFreq.text());|state field as text'
+  'radio/bad.cpp|double f = st.ParseNumber(st.frmMain.DownlinkDDEFreq.text());|state field as text'
   'station/bad.cpp|  w.Satellite.setText("AO-7");|state field as text'
   'tracking/bad.h|  w.Azimuth.setForeColour(c);|state field as text'
 )

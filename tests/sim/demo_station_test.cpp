@@ -40,7 +40,7 @@ TEST_F(DemoStationTest, TracksTunesAndPointsThroughAWholePass) {
   EXPECT_EQ(st.DownlinkChannel.Handle, st.UplinkChannel.Handle);  // one radio, one port
 
   // The radio follows the Doppler-corrected downlink within the last second's drift.
-  double downMHz = st.Cdbl2(st.frmMain.DownlinkDDEFreq.text());
+  double downMHz = st.ParseNumber(st.frmMain.DownlinkDDEFreq.text());
   ASSERT_GT(downMHz, 145.9);
   bool tuned = false;
   for (const auto& rx : radio->state.receivers)
@@ -51,7 +51,7 @@ TEST_F(DemoStationTest, TracksTunesAndPointsThroughAWholePass) {
   // The rotor was sent to the tracking angles and turned towards them.
   ASSERT_FALSE(rotor->commands().empty());
   EXPECT_EQ(rotor->commands().back()[0], 'W');
-  double az = st.Cdbl2(st.frmMain.Azimuth.text());
+  double az = st.ParseNumber(st.frmMain.Azimuth.text());
   EXPECT_NEAR(rotor->mount.targetAz(), az, 1.0);
 
   // The satellite sets: the radio is released and the rotor parked at 0/0.

@@ -50,7 +50,7 @@ class DeviceFaultsTest : public StationFixture {
 
   // Some VFO of the radio is within 50 Hz of the downlink the station shows.
   bool radioOnDownlink() {
-    double hz = station().Cdbl2(station().frmMain.DownlinkDDEFreq.text()) * 1e6;
+    double hz = station().ParseNumber(station().frmMain.DownlinkDDEFreq.text()) * 1e6;
     for (const auto& rx : radio->state.receivers)
       for (const auto& vfo : rx.vfo)
         if (std::abs(vfo.hz - hz) < 50) return true;
@@ -109,7 +109,7 @@ TEST_P(UnplugTest, VanishedDeviceIsReopenedWhenItReturns) {
   const std::size_t rotorBack = rotor->commands().size();
   sim_.loop.runFor(5);
   EXPECT_GE(rotor->commands().size() - rotorBack, 4u);
-  EXPECT_NEAR(rotor->mount.targetAz(), st.Cdbl2(st.frmMain.Azimuth.text()), 1.0);
+  EXPECT_NEAR(rotor->mount.targetAz(), st.ParseNumber(st.frmMain.Azimuth.text()), 1.0);
   EXPECT_TRUE(radioOnDownlink());
 }
 
@@ -182,7 +182,7 @@ TEST_F(DeviceFaultsTest, SatelliteChangeDoesNotWaitOnAKnownSilentRadio) {
 
   const double before = sim_.clock.now();
   logged("");
-  station::Satellite_Change(st);
+  station::ArrangeForSatellite(st);
   EXPECT_LT(sim_.clock.now() - before, 5.0);
   EXPECT_TRUE(logged("Opening stream"));  // the radio was parked and activated again
   EXPECT_EQ(statuses().downlink.state, station::DeviceState::NotAnswering);

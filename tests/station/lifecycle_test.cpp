@@ -158,7 +158,7 @@ TEST_F(LifecycleTest, SeparatorIsAppliedLast) {
   start();
   EXPECT_EQ(station().frmMain.width, 4000);  // parsed while the field still held "."
   EXPECT_EQ(station().frmDdelink.Decimal.text(), ",");
-  EXPECT_DOUBLE_EQ(station().Cdbl2("4000,5"), 4000.5);
+  EXPECT_DOUBLE_EQ(station().ParseNumber("4000,5"), 4000.5);
 }
 
 TEST_F(LifecycleTest, PollPeriodWithCommaParsesBeforeTheSeparatorIsApplied) {

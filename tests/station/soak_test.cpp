@@ -146,13 +146,13 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
     // frequencies (within the last second's Doppler) and the radio is where the fields say.
     EXPECT_EQ(st.radio.DownlinkOffset, 0);
     EXPECT_EQ(st.radio.UplinkOffset, 0);
-    const double down = st.Cdbl2(st.frmMain.DownlinkFreq.text()) * 1e6;
-    const double up = st.Cdbl2(st.frmMain.UplinkFreq.text()) * 1e6;
-    EXPECT_NEAR(down, st.Cdbl2(st.frmMain.DownlinkDDEFreq.text()) * 1e6, 200);
-    EXPECT_NEAR(up, st.Cdbl2(st.frmMain.UplinkDDEFreq.text()) * 1e6, 600);
+    const double down = st.ParseNumber(st.frmMain.DownlinkFreq.text()) * 1e6;
+    const double up = st.ParseNumber(st.frmMain.UplinkFreq.text()) * 1e6;
+    EXPECT_NEAR(down, st.ParseNumber(st.frmMain.DownlinkDDEFreq.text()) * 1e6, 200);
+    EXPECT_NEAR(up, st.ParseNumber(st.frmMain.UplinkDDEFreq.text()) * 1e6, 600);
     EXPECT_TRUE(radioOn(down)) << "downlink " << down;
     EXPECT_TRUE(radioOn(up)) << "uplink " << up;
-    EXPECT_NEAR(rotor->mount.targetAz(), st.Cdbl2(st.frmMain.Azimuth.text()), 1.5);
+    EXPECT_NEAR(rotor->mount.targetAz(), st.ParseNumber(st.frmMain.Azimuth.text()), 1.5);
     if (HasFailure()) break;
   }
   sim_.loop.runUntil(t0 + passes * period);

@@ -208,13 +208,13 @@ TEST_F(LinkTest, AnglesGoToTheRotorOnlyAfterAReading) {
     publish("Tracking", c.text);
     st.frmRotor.RotorType.setText(c.rotorType);
     st.rotor.FlipCountdown = 5;
-    tracking::DDEPollTimer_Timer(st);
+    tracking::PollTrackingLink(st);
     EXPECT_EQ(st.rotor.FlipCountdown, c.countdownAfter) << c.text << " / " << c.rotorType;
   }
   // No link: no hand-off either.
   sim_.dde.vanish("GSC");
   st.rotor.FlipCountdown = 5;
-  tracking::DDEPollTimer_Timer(st);
+  tracking::PollTrackingLink(st);
   EXPECT_EQ(st.rotor.FlipCountdown, 5);
 }
 

@@ -125,7 +125,7 @@ int openPort(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
   target.model = *model;
   target.port = libraryPort(st, portText, *model);
   target.baud = ch.Baud;
-  const double ms = st.Cdbl2(st.store.read(section, "Radio_Reply_Timeout", "1000"));
+  const double ms = st.ParseNumber(st.store.read(section, "Radio_Reply_Timeout", "1000"));
   target.timeout = ms > 0 ? ms * 0.001 : 1.0;
   if (target.port.empty()) {
     st.log.event("Hamlib radio port " + portText + " names no device, ");
