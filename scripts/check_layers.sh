@@ -12,7 +12,8 @@
 # platform/posix/ and sim/ (the real and simulated platform) never include the engine.
 # ui/ and app/ sit on top and are not checked.
 #
-# The station's live state (satellite, angles, frequencies, modes) is typed state: engine code
+# The station's live state (satellite, angles, frequencies, modes, master and tracking sense,
+# slider, signal bar) is typed state: engine code
 # uses core::StationState, and only the main window's binding (core/main_window_binding.*) and
 # the window's own file (core/frm_main.*) read or write the main window's fields that show it.
 #
@@ -82,16 +83,17 @@ while IFS= read -r file; do
     sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//')
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
-# The main window's state fields, touched as text outside the binding.
+# The main window's state fields, touched as text or values outside the binding.
 state_fields='(Satellite|Azimuth|Elevation|DownlinkDDEFreq|UplinkDDEFreq|DownlinkFreq|UplinkFreq|DownlinkMode|UplinkMode)'
-field_access="\\.${state_fields}\\.(text|setText|setForeColour)[[:space:]]*\\("
+value_fields='(SliderDownlink|SliderUplink|TrackRev|TrackDir|Slider|DownlinkRSSI)'
+field_access="\\.${state_fields}\\.(text|setText|setForeColour)[[:space:]]*\\(|\\.${value_fields}\\.(value|setValue|checked|enabled|setEnabled)[[:space:]]*\\("
 while IFS= read -r file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}
   case $folder in core | ports | drivers | radio | rotor | tracking | server | station) ;; *) continue ;; esac
   case $rel in core/main_window_binding.* | core/frm_main.*) continue ;; esac
   while IFS= read -r hit; do
-    echo "$rel:${hit%%:*}: touches a main-window state field as text (use core::StationState;" \
+    echo "$rel:${hit%%:*}: touches a main-window state field as text or value (use core::StationState;" \
       "only core/main_window_binding shows it)"
     faults=$((faults + 1))
   done < <(grep -nE "$field_access" "$file")

@@ -1,12 +1,11 @@
 // frmMain: the main window model.
 //
-// Its satellite, angle, frequency and mode fields show core::StationState through
-// core::MainWindowBinding, which alone writes them and reads the operator's typing from them.
-// Its other controls are still the engine's: the selected radios (writing `DownlinkIndex` or
-// `UplinkIndex` runs that control's change handler inside the writer), the master and tracking
-// choices, the manual tuning controls, the signal-strength bar, the rotor frame and the raw link
-// text. The four timers drive all periodic work. Key preview: onKey receives every key press
-// first.
+// Its satellite, angle, frequency, mode, master, tracking-sense, slider and signal-bar controls
+// show core::StationState through core::MainWindowBinding, which alone writes them and reads
+// the operator's input from them. Its other controls are still the engine's: the selected
+// radios (writing `DownlinkIndex` or `UplinkIndex` runs that control's change handler inside
+// the writer), "Auto update", the ±10 kHz buttons, the rotor frame and the raw link text. The four
+// timers drive all periodic work. Key preview: onKey receives every key press first.
 #pragma once
 
 #include <functional>
@@ -31,7 +30,7 @@ class FrmMain : public Window {
  public:
   FrmMain(platform::EventLoop& loop, const platform::Clock& clock);
 
-  // Fields showing the station state (core/main_window_binding.h)
+  // Controls showing the station state (core/main_window_binding.h), unless marked
   Control& Satellite;
   Control& Azimuth;
   Control& Elevation;
@@ -41,18 +40,17 @@ class FrmMain : public Window {
   Control& DownlinkMode;
   Control& UplinkFreq;
   Control& DownlinkFreq;
-  // The engine's own controls
-  Control& UplinkIndex;
-  Control& DownlinkIndex;
-  Control& RotorAuto;
-  Control& SliderUplink;
+  Control& UplinkIndex;    // the engine's own: the selected radios
+  Control& DownlinkIndex;  // (the order of the members is the order of the window's controls)
+  Control& RotorAuto;      // the engine's own
+  Control& SliderUplink;   // the master boxes (state)
   Control& SliderDownlink;
-  Control& TrackRev;
+  Control& TrackRev;  // the tracking sense (state)
   Control& TrackDir;
-  Control& Slider;
+  Control& Slider;  // state
   Control& Minus10KHzButton;
   Control& Plus10KHzButton;
-  Control& DownlinkRSSI;
+  Control& DownlinkRSSI;  // state
   Control& UpdateRotorButton;
   Control& UpdateRadioButton;
   Control& Frame1;

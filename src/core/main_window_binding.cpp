@@ -10,6 +10,9 @@ constexpr StateField kFields[] = {
     StateField::DownlinkTracking, StateField::UplinkTracking, StateField::DownlinkRadio,
     StateField::UplinkRadio,      StateField::DownlinkMode,   StateField::UplinkMode,
 };
+// The fields shown by values (check boxes, options, slider, bar) rather than by text.
+constexpr StateField kValueFields[] = {StateField::Master, StateField::Sense, StateField::Slider,
+                                       StateField::Signal};
 }  // namespace
 
 std::string MainWindowBinding::FrequencyText(const Frequency& f) {
@@ -18,16 +21,50 @@ std::string MainWindowBinding::FrequencyText(const Frequency& f) {
 
 MainWindowBinding::MainWindowBinding(FrmMain& window, StationState& state, const Control& decimal)
     : w_(window), s_(state), decimal_(decimal) {
+  w_.Slider.setRange(-1000, 1000);
+  w_.DownlinkRSSI.setRange(0, 255);
   token_ = s_.subscribe([this](StateField f) { show(f); });
   for (StateField f : kFields) {
     control(f).onChange = [this, f] { take(f); };
     show(f);
   }
+  // Values the operator changes (or a view, or a test acting as one) reach the state here.
+  windowToken_ = w_.subscribe([this](const Control* c, Prop p) {
+    if (p == Prop::Value && c) takeValue(*c);
+  });
+  for (StateField f : kValueFields) show(f);
 }
 
 MainWindowBinding::~MainWindowBinding() {
   s_.unsubscribe(token_);
+  w_.unsubscribe(windowToken_);
   for (StateField f : kFields) control(f).onChange = nullptr;
+}
+
+void MainWindowBinding::takeValue(const Control& c) {
+  if (showing_) return;
+  // A box or option set makes its choice; one cleared drops it if it was the choice.
+  auto choose = [&](auto current, auto mine, auto none) {
+    if (c.checked()) return mine;
+    return current == mine ? none : current;
+  };
+  taking_ = true;
+  if (&c == &w_.SliderDownlink) {
+    s_.setMaster(choose(s_.master(), Master::Downlink, Master::None));
+  } else if (&c == &w_.SliderUplink) {
+    s_.setMaster(choose(s_.master(), Master::Uplink, Master::None));
+  } else if (&c == &w_.TrackRev) {
+    s_.setSense(choose(s_.sense(), Sense::Reverse, Sense::None));
+  } else if (&c == &w_.TrackDir) {
+    s_.setSense(choose(s_.sense(), Sense::Direct, Sense::None));
+  } else if (&c == &w_.Slider) {
+    taking_ = false;  // the slider's reaction may set other values: those are shown
+    s_.setSliderHz(c.value());
+  }
+  taking_ = false;
+  // The other box of a pair follows the choice (one master, one sense).
+  if (&c == &w_.SliderDownlink || &c == &w_.SliderUplink) show(StateField::Master);
+  if (&c == &w_.TrackRev || &c == &w_.TrackDir) show(StateField::Sense);
 }
 
 Control& MainWindowBinding::control(StateField field) {
@@ -50,12 +87,46 @@ Control& MainWindowBinding::control(StateField field) {
       return w_.DownlinkMode;
     case StateField::UplinkMode:
       return w_.UplinkMode;
+    case StateField::Master:
+      return w_.SliderDownlink;
+    case StateField::Sense:
+      return w_.TrackRev;
+    case StateField::Slider:
+      return w_.Slider;
+    case StateField::Signal:
+      return w_.DownlinkRSSI;
   }
   return w_.Satellite;
 }
 
 void MainWindowBinding::show(StateField field) {
   if (taking_) return;
+  showing_ = true;
+  switch (field) {
+    case StateField::Master:
+      w_.SliderDownlink.setValue(s_.master() == Master::Downlink ? 1 : 0);
+      w_.SliderUplink.setValue(s_.master() == Master::Uplink ? 1 : 0);
+      w_.Slider.setEnabled(s_.master() != Master::None);
+      showing_ = false;
+      return;
+    case StateField::Sense:
+      w_.TrackRev.setValue(s_.sense() == Sense::Reverse ? 1 : 0);
+      w_.TrackDir.setValue(s_.sense() == Sense::Direct ? 1 : 0);
+      showing_ = false;
+      return;
+    case StateField::Slider:
+      w_.Slider.setValue(s_.sliderHz());
+      showing_ = false;
+      return;
+    case StateField::Signal:
+      w_.DownlinkRSSI.setEnabled(s_.signal().enabled);
+      w_.DownlinkRSSI.setValue(s_.signal().value);
+      showing_ = false;
+      return;
+    default:
+      break;
+  }
+  showing_ = false;
   std::string text;
   switch (field) {
     case StateField::Satellite:
@@ -85,6 +156,8 @@ void MainWindowBinding::show(StateField field) {
       break;
     case StateField::UplinkMode:
       text = s_.uplink().mode;
+      break;
+    default:
       break;
   }
   showing_ = true;
@@ -129,6 +202,8 @@ void MainWindowBinding::take(StateField field) {
       break;
     case StateField::UplinkMode:
       s_.setMode(false, text);
+      break;
+    default:
       break;
   }
   taking_ = false;

@@ -1,6 +1,7 @@
 // The main window as a view of the station's state: the one place where the satellite, the
-// angles, the frequencies and the modes become texts of frmMain's fields, and where the
-// operator's typing in those fields becomes typed values again.
+// angles, the frequencies and the modes become texts of frmMain's fields, the master and
+// tracking-sense choices its check boxes and options, the slider and signal bar their values,
+// and where the operator's typing and clicking there becomes typed values again.
 //
 // State to window: every change is shown at once (frequencies in MHz in the station's number
 // form, an absent value as an empty field). Window to state: a field the operator edits is
@@ -27,12 +28,14 @@ class MainWindowBinding {
  private:
   void show(StateField field);
   void take(StateField field);
+  void takeValue(const Control& c);
   Control& control(StateField field);
 
   FrmMain& w_;
   StationState& s_;
   const Control& decimal_;
   int token_ = 0;
+  int windowToken_ = 0;
   bool showing_ = false;  // the binding is writing a field: its change is not operator input
   bool taking_ = false;   // operator input is going into the state: it is not shown back
 };

@@ -68,6 +68,28 @@ void StationState::setMode(bool isDownlink, std::string mode) {
   notify(isDownlink ? StateField::DownlinkMode : StateField::UplinkMode);
 }
 
+void StationState::setMaster(Master m) {
+  master_ = m;
+  notify(StateField::Master);
+}
+
+void StationState::setSense(Sense s) {
+  sense_ = s;
+  notify(StateField::Sense);
+}
+
+void StationState::setSliderHz(int hz) {
+  const bool moved = hz != sliderHz_;
+  sliderHz_ = hz;
+  notify(StateField::Slider);
+  if (moved && sliderMoved) sliderMoved();
+}
+
+void StationState::setSignal(SignalBar bar) {
+  signal_ = bar;
+  notify(StateField::Signal);
+}
+
 int StationState::subscribe(std::function<void(StateField)> observer) {
   observers_.emplace_back(nextToken_, std::move(observer));
   return nextToken_++;

@@ -1,5 +1,6 @@
 // The station's live state in typed values: the satellite tracked, where the antennas are to
-// point, each direction's tracking and radio frequencies and modes.
+// point, each direction's tracking and radio frequencies and modes, which radio is the master
+// and how the other follows it, the manual tuning slider and the signal bar.
 //
 // The Station owns one; every subsystem reaches it through core::Ground. The main window shows
 // it (core/main_window_binding.h) and turns the operator's typing into it; the engine never
@@ -9,8 +10,9 @@
 // can be used as a number. An angle likewise.
 //
 // Changes that make the station act raise one event each, here and nowhere else:
-// `satelliteChanged` when the satellite differs from before. Views are told of every value
-// set, changed or not, so a field the operator typed in shows what the station set after it.
+// `satelliteChanged` when the satellite differs from before, `sliderMoved` when the slider does.
+// Views are told of every value set, changed or not, so a field the operator typed in shows what
+// the station set after it.
 //
 // Only the engine thread touches it.
 #pragma once
@@ -63,6 +65,19 @@ struct DirectionState {
   std::string mode;
 };
 
+// The radio whose dial the operator turns; the other follows through the transponder.
+enum class Master : std::uint8_t { None, Downlink, Uplink };
+// How the follower moves when the master's dial turns: against it (inverting transponder),
+// with it, or not at all.
+enum class Sense : std::uint8_t { None, Reverse, Direct };
+
+// The downlink radio's signal strength bar (0..255) and whether its radio reports one.
+struct SignalBar {
+  bool enabled = false;
+  int value = 0;
+  friend bool operator==(const SignalBar&, const SignalBar&) = default;
+};
+
 // What changed, for views.
 enum class StateField : std::uint8_t {
   Satellite,
@@ -74,6 +89,10 @@ enum class StateField : std::uint8_t {
   UplinkRadio,
   DownlinkMode,
   UplinkMode,
+  Master,
+  Sense,
+  Slider,
+  Signal,
 };
 
 class StationState {
@@ -107,8 +126,27 @@ class StationState {
   void setRadio(bool isDownlink, Frequency f);
   void setMode(bool isDownlink, std::string mode);
 
-  // The station's reaction to a new satellite; filled in by the station.
+  Master master() const { return master_; }
+  void setMaster(Master m);
+  // Whether the radio of this direction is the master.
+  bool isMaster(bool isDownlink) const {
+    return master_ == (isDownlink ? Master::Downlink : Master::Uplink);
+  }
+  Sense sense() const { return sense_; }
+  void setSense(Sense s);
+
+  // The manual tuning slider's position, hertz from its centre (-1000..1000). A different
+  // position raises sliderMoved.
+  int sliderHz() const { return sliderHz_; }
+  void setSliderHz(int hz);
+
+  const SignalBar& signal() const { return signal_; }
+  void setSignal(SignalBar bar);
+
+  // The station's reactions, filled in by the station: to a new satellite, and to the slider
+  // moved (by the operator or by the station).
   std::function<void()> satelliteChanged;
+  std::function<void()> sliderMoved;
 
   // Views subscribe to be told of every change; returns a token for unsubscribe().
   int subscribe(std::function<void(StateField)> observer);
@@ -124,6 +162,10 @@ class StationState {
   std::string elevationWritten_;
   DirectionState down_;
   DirectionState up_;
+  Master master_ = Master::None;
+  Sense sense_ = Sense::None;
+  int sliderHz_ = 0;
+  SignalBar signal_;
   std::vector<std::pair<int, std::function<void(StateField)>>> observers_;
   int nextToken_ = 1;
 };

@@ -33,7 +33,7 @@ void ActivateDownlinkRadio(RadioContext& st) {
   const ModelRow* row = st.models.find(d.ch.Model);
   if (!row) return;
   if (row->activationRssi != Rssi::AsIs)
-    st.frmMain.DownlinkRSSI.setEnabled(row->activationRssi == Rssi::Enable);
+    st.state.setSignal({row->activationRssi == Rssi::Enable, st.state.signal().value});
   run(st, d, row->activateDownlink);
 }
 
@@ -50,8 +50,7 @@ void ActivateUplinkRadio(RadioContext& st) {
 void ParkDownlinkRadio(RadioContext& st) {
   Direction d = DownlinkDirection(st);
   eventLine(st, "Parking", d);
-  st.frmMain.DownlinkRSSI.setEnabled(false);
-  st.frmMain.DownlinkRSSI.setValue(0);
+  st.state.setSignal({false, 0});
   if (const ModelRow* row = st.models.find(d.ch.Model)) run(st, d, row->parkDownlink);
 }
 

@@ -16,7 +16,6 @@ namespace {
 struct LoopSide {
   bool downlink;
   RadioChannel& ch;
-  core::Control& master;  // this side's master box
   double& offset;
   double& radioFreq;
   int& followPending;  // this side must be sent its new frequency on the next steady tick
@@ -27,7 +26,6 @@ struct LoopSide {
 LoopSide downSide(RadioContext& st) {
   return {true,
           st.DownlinkChannel,
-          st.frmMain.SliderDownlink,
           st.radio.DownlinkOffset,
           st.radio.DownlinkRadioFreq,
           st.radio.DownlinkFollowPending,
@@ -38,7 +36,6 @@ LoopSide downSide(RadioContext& st) {
 LoopSide upSide(RadioContext& st) {
   return {false,
           st.UplinkChannel,
-          st.frmMain.SliderUplink,
           st.radio.UplinkOffset,
           st.radio.UplinkRadioFreq,
           st.radio.UplinkFollowPending,
@@ -86,13 +83,12 @@ bool adoptUntracked(RadioContext& st, const LoopSide& side, double radioHz) {
 // movement moves the offsets, and the other radio follows on the next steady tick.
 void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMaster) {
   RadioState& rs = st.radio;
-  core::Control& slider = st.frmMain.Slider;
 
   double r = self.read(st);
   if (!(r > self.ch.LO * 1e6)) return;
   self.radioFreq = r;
 
-  double d = slider.value() - rs.SliderApplied;
+  double d = st.state.sliderHz() - rs.SliderApplied;
   if (d != 0 || rs.PendingShift != 0) {
     // The radio is moved, the display is not: the steady test below sees it as a dial turn.
     self.radioFreq += d + rs.PendingShift;
@@ -100,12 +96,12 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
     setRadio(st, self, core::FrequencyFromHz(self.radioFreq));
     self.update(st);
     setRadio(st, self, shown);
-    rs.SliderApplied = slider.value();
+    rs.SliderApplied = st.state.sliderHz();
     rs.PendingShift = 0;
   }
 
-  if (slider.value() == -1000 || slider.value() == 1000) {
-    slider.setValue(0);
+  if (st.state.sliderHz() == -1000 || st.state.sliderHz() == 1000) {
+    st.state.setSliderHz(0);
     rs.SliderApplied = 0;
   }
 
@@ -136,11 +132,11 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
   if (uplinkMaster) other.followPending = 0;
   // The other radio follows only from a tracking frequency of its own: without one its offset
   // would be sent as a frequency.
-  if (other.ch.Handle != 0 && !other.master.checked() && tracking(st, other)) {
-    if (st.frmMain.TrackRev.checked()) {
+  if (other.ch.Handle != 0 && !st.state.isMaster(other.downlink) && tracking(st, other)) {
+    if (st.state.sense() == core::Sense::Reverse) {
       other.offset -= s;
       other.followPending = 1;
-    } else if (st.frmMain.TrackDir.checked()) {
+    } else if (st.state.sense() == core::Sense::Direct) {
       other.offset += s;
       other.followPending = 1;
     }
@@ -169,8 +165,8 @@ void dopplerStep(RadioContext& st, LoopSide side) {
 // longer the master (Ctrl+U/Ctrl+W, Space), that tick never comes: the follower would stay
 // on its old frequency while the station shows the new one, and a pending uplink follow would
 // keep the uplink's own dial unheard. So the follower is sent its frequency now.
-void settleFollow(RadioContext& st, LoopSide follower, const core::Control& itsMaster) {
-  if (follower.followPending == 0 || itsMaster.checked()) return;
+void settleFollow(RadioContext& st, LoopSide follower) {
+  if (follower.followPending == 0 || st.state.isMaster(!follower.downlink)) return;
   if (follower.ch.Handle != 0) follower.update(st);
   follower.followPending = 0;
 }
@@ -188,11 +184,11 @@ void RunControlLoopTick(RadioContext& st) {
 
   LoopSide down = downSide(st);
   LoopSide up = upSide(st);
-  settleFollow(st, up, w.SliderDownlink);
-  settleFollow(st, down, w.SliderUplink);
-  if (down.ch.Handle != 0 && w.SliderDownlink.checked() && down.ch.Bidir != 0)
+  settleFollow(st, up);
+  settleFollow(st, down);
+  if (down.ch.Handle != 0 && st.state.isMaster(true) && down.ch.Bidir != 0)
     masterStep(st, down, up, false);
-  if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && w.SliderUplink.checked() &&
+  if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && st.state.isMaster(false) &&
       up.ch.Bidir != 0)
     masterStep(st, up, down, true);
   dopplerStep(st, down);
@@ -208,7 +204,7 @@ void RestartSliderTimer(RadioContext& st) {
 }
 
 void CentreSlider(RadioContext& st) {
-  st.frmMain.Slider.setValue(0);
+  st.state.setSliderHz(0);
   st.radio.SliderApplied = 0;
   st.frmMain.SliderTimer.setEnabled(false);
 }
@@ -227,24 +223,12 @@ void Plus10KHzButton_Click(RadioContext& st) {
   st.radio.PendingShift += 10000;
 }
 
-void SliderDownlink_Click(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  if (w.SliderDownlink.checked()) w.SliderUplink.setValue(0);
-  w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
-}
-
-void SliderUplink_Click(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  if (w.SliderUplink.checked()) w.SliderDownlink.setValue(0);
-  w.Slider.setEnabled(w.SliderDownlink.checked() || w.SliderUplink.checked());
-}
-
 void TrackRev_DblClick(RadioContext& st) {
-  if (st.frmMain.TrackRev.checked()) st.frmMain.TrackRev.setValue(0);
+  if (st.state.sense() == core::Sense::Reverse) st.state.setSense(core::Sense::None);
 }
 
 void TrackDir_DblClick(RadioContext& st) {
-  if (st.frmMain.TrackDir.checked()) st.frmMain.TrackDir.setValue(0);
+  if (st.state.sense() == core::Sense::Direct) st.state.setSense(core::Sense::None);
 }
 
 void SendShownFrequenciesToRadios(RadioContext& st) {
@@ -260,40 +244,37 @@ void SendShownFrequenciesToRadios(RadioContext& st) {
 }
 
 void HandleMainWindowKey(RadioContext& st, int keyCode, int shift) {
-  core::FrmMain& w = st.frmMain;
+  using core::Master;
+  using core::Sense;
+  core::StationState& s = st.state;
   RadioState& rs = st.radio;
   if (keyCode == kKeySpace) {
     // Focus moves to "Update radio" in the view; the model toggles "no master".
-    if (rs.SavedDownlinkMaster == 1 || rs.SavedUplinkMaster == 1) {
-      w.SliderDownlink.setValue(rs.SavedDownlinkMaster);
-      w.SliderUplink.setValue(rs.SavedUplinkMaster);
-      rs.SavedDownlinkMaster = 0;
-      rs.SavedUplinkMaster = 0;
+    if (rs.SavedMaster != Master::None) {
+      s.setMaster(rs.SavedMaster);
+      rs.SavedMaster = Master::None;
     } else {
-      rs.SavedDownlinkMaster = w.SliderDownlink.value();
-      rs.SavedUplinkMaster = w.SliderUplink.value();
-      w.SliderDownlink.setValue(0);
-      w.SliderUplink.setValue(0);
+      rs.SavedMaster = s.master();
+      s.setMaster(Master::None);
     }
     return;
   }
   if (!ctrl(shift)) return;
+  // Each shortcut turns its choice on, or off when it is already the choice.
+  auto toggleSense = [&](Sense sense) { s.setSense(s.sense() == sense ? Sense::None : sense); };
+  auto toggleMaster = [&](Master m) { s.setMaster(s.master() == m ? Master::None : m); };
   switch (keyCode) {
     case 'R':
-      w.TrackRev.setValue(w.TrackRev.checked() ? 0 : 1);
-      w.TrackDir.setValue(0);
+      toggleSense(Sense::Reverse);
       break;
     case 'D':
-      w.TrackDir.setValue(w.TrackDir.checked() ? 0 : 1);
-      w.TrackRev.setValue(0);
+      toggleSense(Sense::Direct);
       break;
     case 'U':
-      w.SliderDownlink.setValue(0);
-      w.SliderUplink.setValue(w.SliderUplink.checked() ? 0 : 1);
+      toggleMaster(Master::Uplink);
       break;
     case 'W':
-      w.SliderDownlink.setValue(w.SliderDownlink.checked() ? 0 : 1);
-      w.SliderUplink.setValue(0);
+      toggleMaster(Master::Downlink);
       break;
     case 'Q':
       st.ShutDown();

@@ -35,8 +35,6 @@ void RadioTimer_Timer(RadioContext& st);
 void RestartSliderTimer(RadioContext& st);
 void Minus10KHzButton_Click(RadioContext& st);
 void Plus10KHzButton_Click(RadioContext& st);
-void SliderDownlink_Click(RadioContext& st);
-void SliderUplink_Click(RadioContext& st);
 void TrackRev_DblClick(RadioContext& st);
 void TrackDir_DblClick(RadioContext& st);
 void SendShownFrequenciesToRadios(RadioContext& st);

@@ -91,8 +91,7 @@ void loadProfile(RadioContext& st, RadioChannel& ch, const Profile& p, const Sid
 }
 
 void loadMasterInterval(RadioContext& st, const Profile& p, const Side& side) {
-  core::Control& master = side.downlink ? st.frmMain.SliderDownlink : st.frmMain.SliderUplink;
-  if (!master.checked()) return;
+  if (!st.state.isMaster(side.downlink)) return;
   long long ms = core::WholeInRange(p.number("Radio_delay"), -1e12, 1e12);
   // 0 would stop the loop for good; a value the timer cannot take would leave an interval
   // that belongs to no radio. Either way the loop runs at its default second.

@@ -9,13 +9,11 @@
 namespace vexo::radio {
 
 Direction DownlinkDirection(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  return {st, true, st.DownlinkChannel, st.UplinkChannel, w.SliderUplink, st.radio.DownlinkOffset};
+  return {st, true, st.DownlinkChannel, st.UplinkChannel, st.radio.DownlinkOffset};
 }
 
 Direction UplinkDirection(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  return {st, false, st.UplinkChannel, st.DownlinkChannel, w.SliderDownlink, st.radio.UplinkOffset};
+  return {st, false, st.UplinkChannel, st.DownlinkChannel, st.radio.UplinkOffset};
 }
 
 const core::Frequency& Direction::tracking() const {
@@ -42,7 +40,7 @@ double dde(const Direction& d) {
 
 bool StepApplies(const Step& step, const Direction& d) {
   bool split = d.ch.Split == 1;
-  bool sameMaster = d.sameRadio() && d.otherMaster.checked();
+  bool sameMaster = d.sameRadio() && d.st.state.isMaster(!d.downlink);
   switch (step.when) {
     case When::Always:
       return true;
@@ -219,7 +217,7 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
         break;
       }
       case StepKind::Rssi:
-        st.frmMain.DownlinkRSSI.setValue(static_cast<int>(step.op(call)));
+        st.state.setSignal({st.state.signal().enabled, static_cast<int>(step.op(call))});
         break;
       case StepKind::Mode:
         call.mode = d.mode();

@@ -37,8 +37,7 @@ struct Direction {
   bool downlink;
   RadioChannel& ch;
   const RadioChannel& other;
-  core::Control& otherMaster;  // SliderUplink for the downlink, SliderDownlink for the uplink
-  double& offset;              // DownlinkOffset / UplinkOffset, Hz
+  double& offset;  // DownlinkOffset / UplinkOffset, Hz
 
   const char* name() const { return downlink ? "downlink" : "uplink"; }
   // This direction's tracking frequency, the frequency its radio is to be on, and its mode.
@@ -80,7 +79,7 @@ enum class When : std::uint8_t {
   Always,
   Split,    // channel's Split = 1
   NoSplit,  // Split != 1
-  // Same radio serves the other direction and the other direction's master box is checked.
+  // Same radio serves the other direction and the other direction is the master.
   SameMaster,
   SameMasterSplit,
   SameMasterNoSplit,
@@ -101,7 +100,7 @@ enum class StepKind : std::uint8_t {
   SetFreq,     // op(hz of the radio frequency); a result other than 1 fails the update
   SetFreqAny,  // op(hz); the result is not checked
   Read,        // r = op(); the read-back of the sequence
-  Rssi,        // DownlinkRSSI = op()
+  Rssi,        // the signal bar's value = op()
   StartA,      // op = read operation
   StartB,
   StartC,

@@ -6,6 +6,8 @@
 // master radio can be read. The TNC gate of the downlink update counts TncCountdown down.
 #pragma once
 
+#include "core/station_state.h"
+
 namespace vexo::radio {
 
 // A frequency one direction's radio refused, or that lies outside its model's bands: reported
@@ -28,8 +30,7 @@ struct RadioState {
   double PendingShift = 0;       // Hz of ±10 kHz presses not yet applied
   int UplinkFollowPending = 0;   // 1: the uplink's offset moved; send it on the next steady tick
   int DownlinkFollowPending = 0;
-  int SavedDownlinkMaster = 0;  // master boxes put aside by the Space key
-  int SavedUplinkMaster = 0;
+  core::Master SavedMaster = core::Master::None;  // the master put aside by the Space key
   // Known from the radios whose models read their transmit state: the last read found the
   // radio transmitting (its commands were held).
   bool DownlinkTransmitting = false;

@@ -22,12 +22,9 @@ void Wire(RadioContext& st) {
   w.SliderTimer.onTick = [s] { CentreSlider(*s); };
   w.RadioTimer.onTick = [s] { RadioTimer_Timer(*s); };
 
-  w.Slider.setRange(-1000, 1000);
-  w.Slider.onChange = [s] { RestartSliderTimer(*s); };
+  st.state.sliderMoved = [s] { RestartSliderTimer(*s); };
   w.Minus10KHzButton.onClick = [s] { Minus10KHzButton_Click(*s); };
   w.Plus10KHzButton.onClick = [s] { Plus10KHzButton_Click(*s); };
-  w.SliderDownlink.onClick = [s] { SliderDownlink_Click(*s); };
-  w.SliderUplink.onClick = [s] { SliderUplink_Click(*s); };
   w.TrackRev.onDblClick = [s] { TrackRev_DblClick(*s); };
   w.TrackDir.onDblClick = [s] { TrackDir_DblClick(*s); };
   w.UpdateRadioButton.onClick = [s] { SendShownFrequenciesToRadios(*s); };

@@ -46,12 +46,16 @@ void restoreCheckBox(Station& st, Control& box, const char* key, const char* def
   if (v) box.setValue(*v);  // an unreadable value leaves the box as designed
 }
 
-void restoreOption(Station& st, Control& option, const char* key, const char* def) {
-  std::optional<bool> v = OptionValue(st.store.read(kConfig, key, def));
-  if (v && *v)
-    option.setValue(1);
-  else if (v)
-    option.setValue(0);
+// A stored choice box (master, tracking sense): set, it makes its choice; cleared, it drops its
+// choice if that was the choice; unreadable, it leaves the choice as it is. Restored in the
+// order the boxes are stored, so the later of two set boxes wins.
+template <typename Choice>
+void restoreChoice(std::optional<bool> set, Choice mine, Choice& choice, Choice none) {
+  if (!set) return;
+  if (*set)
+    choice = mine;
+  else if (choice == mine)
+    choice = none;
 }
 
 void restoreGeometry(Station& st) {
@@ -78,8 +82,8 @@ void saveGeometry(Station& st) {
   st.store.write(kConfig, "WindowWidth", std::to_string(w.width));
 }
 
-const char* trueFalse(const Control& option) {
-  return option.checked() ? "True" : "False";
+const char* trueFalse(bool set) {
+  return set ? "True" : "False";
 }
 
 }  // namespace
@@ -208,15 +212,24 @@ void StartUp(Station& st, const CommandLine& cl) {
 
   // The operator's choices; a changed state runs its click handler.
   restoreCheckBox(st, w.RotorAuto, "Rotor_Auto", "1");
-  restoreCheckBox(st, w.SliderDownlink, "Slider_Downlink", "1");
-  restoreCheckBox(st, w.SliderUplink, "Slider_Uplink", "0");
-  restoreOption(st, w.TrackRev, "Track_Rev", "True");
-  restoreOption(st, w.TrackDir, "Track_Dir", "False");
+  auto box = [&st](const char* key, const char* def) -> std::optional<bool> {
+    if (std::optional<int> v = CheckBoxValue(st.store.read(kConfig, key, def))) return *v != 0;
+    return std::nullopt;
+  };
+  auto option = [&st](const char* key, const char* def) {
+    return OptionValue(st.store.read(kConfig, key, def));
+  };
+  core::Master master = st.state.master();
+  restoreChoice(box("Slider_Downlink", "1"), core::Master::Downlink, master, core::Master::None);
+  restoreChoice(box("Slider_Uplink", "0"), core::Master::Uplink, master, core::Master::None);
+  st.state.setMaster(master);
+  core::Sense sense = st.state.sense();
+  restoreChoice(option("Track_Rev", "True"), core::Sense::Reverse, sense, core::Sense::None);
+  restoreChoice(option("Track_Dir", "False"), core::Sense::Direct, sense, core::Sense::None);
+  st.state.setSense(sense);
 
   // The signal bar: empty and off until a radio that reports a signal is activated.
-  w.DownlinkRSSI.setRange(0, 255);
-  w.DownlinkRSSI.setEnabled(false);
-  w.DownlinkRSSI.setValue(0);
+  st.state.setSignal({false, 0});
 
   // The decimal separator last: everything above parsed with ".".
   st.frmDdelink.Decimal.setText(st.store.read(kConfig, "Decimal_Separator", "."));
@@ -244,10 +257,10 @@ void ShutDown(Station& st) {
   {
     core::SettingsStore::Batch oneWrite(st.store);
     st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
-    st.store.write(kConfig, "Slider_Downlink", std::to_string(w.SliderDownlink.value()));
-    st.store.write(kConfig, "Slider_Uplink", std::to_string(w.SliderUplink.value()));
-    st.store.write(kConfig, "Track_Rev", trueFalse(w.TrackRev));
-    st.store.write(kConfig, "Track_Dir", trueFalse(w.TrackDir));
+    st.store.write(kConfig, "Slider_Downlink", st.state.isMaster(true) ? "1" : "0");
+    st.store.write(kConfig, "Slider_Uplink", st.state.isMaster(false) ? "1" : "0");
+    st.store.write(kConfig, "Track_Rev", trueFalse(st.state.sense() == core::Sense::Reverse));
+    st.store.write(kConfig, "Track_Dir", trueFalse(st.state.sense() == core::Sense::Direct));
     saveGeometry(st);
   }
 

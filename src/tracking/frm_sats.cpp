@@ -185,7 +185,6 @@ void WireSats(TrackingContext& st) {
 void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
   EnsureSatsLoaded(st);
   FrmSats& sats = st.frmSats;
-  core::FrmMain& w = st.frmMain;
   std::string wanted = comparable(satellite);
   int count = std::max(1, st.store.satelliteCount());
   bool matched = false;
@@ -199,8 +198,8 @@ void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
     st.state.setTracking(false, core::FrequencyFromMHz(st.ParseNumber(sats.SatUplinkFreq.text())));
     st.state.setMode(true, sats.SatDownlinkMode.text());
     st.state.setMode(false, sats.SatUplinkMode.text());
-    if (sats.SatDirTrack.checked()) w.TrackDir.setValue(1);
-    if (sats.SatRevTrack.checked()) w.TrackRev.setValue(1);
+    if (sats.SatDirTrack.checked()) st.state.setSense(core::Sense::Direct);
+    if (sats.SatRevTrack.checked()) st.state.setSense(core::Sense::Reverse);
   }
   if (!matched) sats.SatIndex.setText("");
 }

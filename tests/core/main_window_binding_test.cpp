@@ -75,5 +75,41 @@ TEST_F(BindingTest, OnlyADifferentSatelliteRaisesTheChange) {
   EXPECT_EQ(w.Satellite.foreColour(), kGrey);
 }
 
+// The master and sense boxes are one choice each: setting a box chooses it and clears the other,
+// clearing the chosen box leaves none; the slider's moves reach the station once per move.
+TEST_F(BindingTest, BoxesMakeOneChoiceAndTheSliderReportsItsMoves) {
+  w.SliderDownlink.setValue(1);
+  EXPECT_EQ(state.master(), Master::Downlink);
+  EXPECT_TRUE(w.Slider.enabled());
+  w.SliderUplink.setValue(1);
+  EXPECT_EQ(state.master(), Master::Uplink);
+  EXPECT_EQ(w.SliderDownlink.value(), 0);
+  w.SliderDownlink.setValue(0);  // not the choice: nothing changes
+  EXPECT_EQ(state.master(), Master::Uplink);
+  w.SliderUplink.setValue(0);
+  EXPECT_EQ(state.master(), Master::None);
+  EXPECT_FALSE(w.Slider.enabled());
+
+  w.TrackRev.setValue(1);
+  EXPECT_EQ(state.sense(), Sense::Reverse);
+  w.TrackDir.setValue(1);
+  EXPECT_EQ(state.sense(), Sense::Direct);
+  EXPECT_EQ(w.TrackRev.value(), 0);
+  state.setSense(Sense::None);
+  EXPECT_EQ(w.TrackDir.value(), 0);
+
+  int moves = 0;
+  state.sliderMoved = [&] { ++moves; };
+  w.Slider.setValue(300);
+  state.setSliderHz(300);
+  state.setSliderHz(0);
+  EXPECT_EQ(moves, 2);
+  EXPECT_EQ(w.Slider.value(), 0);
+
+  state.setSignal({true, 127});
+  EXPECT_TRUE(w.DownlinkRSSI.enabled());
+  EXPECT_EQ(w.DownlinkRSSI.value(), 127);
+}
+
 }  // namespace
 }  // namespace vexo::core

@@ -20,7 +20,8 @@ put station/station.cpp '#include "radio/radio.h"' '#include "rotor/rotor.h"'
 put ui/view.cpp '#include "station/station.cpp"' '#include <QLabel>' '#include "platform/posix/x.h"'
 put core/main_window_binding.cpp 'w.DownlinkDDEFreq.setText(text);' 'w.Satellite.text();'
 put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();'
-put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();'
+put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();' \
+  'w.TrackRev.setToolTip("Reverse");'
 out=$("$check" "$tree") || { echo "clean tree refused:"; echo "$out"; exit 1; }
 
 # Each wrong include, and the words the check must report for it.
@@ -39,6 +40,7 @@ cases=(
   'radio/bad.cpp|double f = st.ParseNumber(st.frmMain.DownlinkDDEFreq.text());|state field as text'
   'station/bad.cpp|  w.Satellite.setText("AO-7");|state field as text'
   'tracking/bad.h|  w.Azimuth.setForeColour(c);|state field as text'
+  'radio/bad2.cpp|  if (st.frmMain.SliderUplink.checked()) return;|state field as text'
 )
 failed=0
 for c in "${cases[@]}"; do

@@ -88,9 +88,7 @@ constexpr Op TS711RadioSetVFOB = Call<drivers::TS711RadioSetVFOB, Hz, Handle>;
 // The start disables the signal bar and shows 127 on it (a radio without a meter), in either
 // direction, before it talks to the radio.
 double TS711RadioSetStart(OpCall& c) {
-  core::Control& bar = c.st.frmMain.DownlinkRSSI;
-  bar.setEnabled(false);
-  bar.setValue(127);
+  c.st.state.setSignal({false, 127});
   return Call<drivers::TS711RadioSetStart, Handle, Bidir, SharedPort>(c);
 }
 
