@@ -2,6 +2,8 @@
 
 #include "platform/posix/help_files.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -111,8 +111,7 @@ bool QtDesktop::startViewer(const QUrl& url) {
   QElapsedTimer clock;
   clock.start();
   connect(viewer, &QProcess::finished, this,
-          [this, viewer, path, clock](
-              int code, QProcess::ExitStatus status) {
+          [this, viewer, path, clock](int code, QProcess::ExitStatus status) {
             viewer->deleteLater();
             if (status != QProcess::NormalExit || code != 0) {
               showInProgram(path);

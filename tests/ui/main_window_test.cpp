@@ -1,6 +1,7 @@
 // The Qt views against a real engine thread: the main window opens from the model, mirrors
 // model changes, and passes the operator's clicks, selections, keys, menu commands and
 // window moves to the engine; the message and about boxes follow their models.
+#include <signal.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
