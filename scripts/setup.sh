@@ -49,12 +49,13 @@ if [ "${1:-}" = "--wine32" ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
   elif ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
     echo "setup: installing wine32:i386 and g++-mingw-w64-i686 (32-bit tracking programs)"
     dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-      wine32:i386 g++-mingw-w64-i686 >/dev/null
+    $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+      --no-install-recommends wine32:i386 g++-mingw-w64-i686 >/dev/null
     if ! wine --version >/dev/null 2>&1; then
       echo "setup: Wine fails with wine32 installed: removing wine32 again" >&2
-      DEBIAN_FRONTEND=noninteractive $SUDO apt-get remove -y -qq wine32:i386 >/dev/null
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 remove -y -qq \
+        wine32:i386 >/dev/null
       wine --version >/dev/null
     fi
   fi

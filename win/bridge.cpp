@@ -762,7 +762,7 @@ int main(int argc, char** argv) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof a;
   if (bind(g_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(g_listener, 16) != 0 ||
+      listen(g_listener, SOMAXCONN) != 0 ||  // the station may open several at once
       getsockname(g_listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
     Log("cannot listen on 127.0.0.1");
     return 1;

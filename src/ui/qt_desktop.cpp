@@ -2,12 +2,16 @@
 
 #include "platform/posix/help_files.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +38,13 @@ bool textViewerIsTerminalProgram() {
   while (!file.atEnd())
     if (file.readLine().trimmed() == "Terminal=true") return true;
   return false;
+}
+
+// Whether a process of the session (and process group) led by `leader`, itself ended and
+// reaped, still runs.
+bool sessionLives(qint64 leader) {
+  if (leader <= 0) return false;
+  return ::kill(-static_cast<pid_t>(leader), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -92,11 +103,22 @@ bool QtDesktop::startViewer(const QUrl& url) {
   if (viewerCommand.front() == QLatin1String("xdg-open") && textViewerIsTerminalProgram())
     return false;
   auto* viewer = new QProcess(this);
+  // A session of its own: what the viewer starts stays in it (unless it leaves on purpose),
+  // so what it left running can be told apart from the rest of the system. No controlling
+  // terminal either: a terminal editor fails at once instead of taking the station's.
+  viewer->setChildProcessModifier([] { ::setsid(); });
   const QString path = url.toLocalFile();
+  QElapsedTimer clock;
+  clock.start();
   connect(viewer, &QProcess::finished, this,
-          [this, viewer, path](int code, QProcess::ExitStatus status) {
+          [this, viewer, path, clock](int code, QProcess::ExitStatus status) {
             viewer->deleteLater();
-            if (status != QProcess::NormalExit || code != 0) showInProgram(path);
+            if (status != QProcess::NormalExit || code != 0) {
+              showInProgram(path);
+            } else if (clock.elapsed() < quickExitSeconds * 1000 &&
+                       !sessionLives(viewer->property("viewerPid").toLongLong())) {
+              showInProgram(path);  // quick, and nothing left to show the file
+            }
           });
   connect(viewer, &QProcess::errorOccurred, this, [this, viewer, path](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
@@ -104,6 +126,7 @@ bool QtDesktop::startViewer(const QUrl& url) {
     showInProgram(path);
   });
   viewer->start(viewerCommand.front(), viewerCommand.mid(1) << path);
+  viewer->setProperty("viewerPid", viewer->processId());  // gone once it has finished
   return true;
 }
 

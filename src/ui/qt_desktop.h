@@ -7,8 +7,14 @@
 // answers ENOENT at once when no such file exists, and otherwise hands the file to the
 // desktop's viewer (xdg-open, run directly, never through a shell) and returns 0. The file is
 // shown in the program's own help window instead where no viewer can open it: no xdg-open,
-// a desktop whose viewer for text is a terminal program (it would open no window), or a
-// viewer that fails to start or exits with an error.
+// a desktop whose viewer for text is a terminal program (it would open no window), a viewer
+// that fails to start or exits with an error, or one that shows nothing. The viewer runs in
+// a session of its own; "shows nothing" is: it ended with status 0 within
+// quickExitSeconds and left no process of its session running. A launcher that hands the
+// file to a program it starts leaves that program running; a viewer that stays open is not
+// quick. A viewer that passes the file to a program already running elsewhere (another
+// instance, a service) is taken for one that shows nothing: the file is then shown twice
+// rather than never.
 //
 // Created on the GUI thread by main() (after the QApplication) and outlives the engine.
 #pragma once
@@ -44,6 +50,8 @@ class QtDesktop : public QObject, public platform::Desktop {
   std::function<bool(const QUrl&)> openWithViewer;
   // The viewer the default openWithViewer runs, with its arguments before the file's URL.
   QStringList viewerCommand{QStringLiteral("xdg-open")};
+  // How soon a viewer that ends leaving nothing running counts as one that showed nothing.
+  double quickExitSeconds = 5;
   // The program's own help window, once it has been needed.
   HelpView* helpView() const;
 

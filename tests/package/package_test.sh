@@ -86,16 +86,23 @@ hardening)
   need readelf
   tags=$(lintian --display-info --display-experimental "$deb" 2>&1 | grep -E ' hardening-' || true)
   [ -z "$tags" ] || fail "lintian hardening tags: $tags"
-  # Control-flow protection is left out of the check: Debian 12's C start files carry no IBT
-  # mark, so no program linked here can show it whatever its own objects are built with.
+  # Control-flow protection (the IBT and SHSTK marks) is left out of the check for as long as
+  # the C library's start files lack it: the linker marks a program only when every object in
+  # it is marked, and Debian 12's Scrt1.o, crti.o and crtn.o (libc6-dev 2.36) are not, while
+  # ours are (-fcf-protection). Forcing the mark (-z ibt -z shstk) would claim it for code
+  # that lacks it. Where the start files carry the mark, the full check runs.
+  need "${CXX:-c++}"
+  cf=(--nocfprotection)
+  crt=$("${CXX:-c++}" -print-file-name=Scrt1.o)
+  if readelf -n "$crt" 2>/dev/null | grep -q 'x86 feature:.*IBT'; then cf=(); fi
   for p in "${programs[@]}"; do
-    out=$(hardening-check --nocfprotection "$root/usr/bin/$p") || fail "hardening-check $p: $out"
+    out=$(hardening-check "${cf[@]}" "$root/usr/bin/$p") || fail "hardening-check $p: $out"
     if readelf -S "$root/usr/bin/$p" | grep -q '\.comment'; then fail "$p keeps .comment"; fi
   done
   grep -q '<project_license>GPL-3.0-or-later</project_license>' \
     "$root/usr/share/metainfo/$id.metainfo.xml" || fail "metainfo project_license"
   grep -q '^License: GPL-3.0+' "$root/usr/share/doc/vexodde/copyright" || fail "copyright licence"
-  echo "hardened: ${programs[*]}"
+  echo "hardened: ${programs[*]}${cf[*]:+ (without control-flow marks: the C start files have none)}"
   ;;
 
 metadata)

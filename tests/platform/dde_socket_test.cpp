@@ -20,6 +20,7 @@
 #include "platform/dde_test_support.h"
 #include "platform/posix/dde_socket_dir.h"
 #include "platform/posix/dde_wire.h"
+#include "platform/posix/peer_user.h"
 
 namespace vexo::posix {
 namespace {
@@ -497,7 +498,7 @@ TEST_F(SocketDdeTest, ServiceRegisteredOverTcpIsReachedByConnectWhileItLasts) {
 
   // The station's token goes only to a listener of this user.
   if (access("/proc/net/tcp", R_OK) == 0) {
-    EXPECT_EQ(ddesock::LoopbackListenerUid(fake->port()), static_cast<long>(getuid()));
+    EXPECT_EQ(LoopbackListenerUid(fake->port()), static_cast<long>(getuid()));
   }
   if (getuid() == 0) {
     int p[2];

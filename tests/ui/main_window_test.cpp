@@ -1,6 +1,7 @@
 // The Qt views against a real engine thread: the main window opens from the model, mirrors
 // model changes, and passes the operator's clicks, selections, keys, menu commands and
 // window moves to the engine; the message and about boxes follow their models.
+#include <signal.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -454,29 +456,51 @@ class MainWindowTest : public QObject {
     QVERIFY(!desktop.helpView()->isVisible());
   }
 
-  // A viewer that starts and then fails (a terminal editor started without a terminal)
-  // leaves the file to the program's own window; one that succeeds does not.
-  void helpFileFallsBackWhenTheViewerExitsWithAnError() {
+  // The program's own help window shows the file when the desktop's viewer shows nothing: it
+  // fails to start, exits with an error (a terminal editor started without a terminal), or
+  // ends at once with status 0 leaving nothing running. A launcher that leaves the program it
+  // started running, or a viewer that stays open a while, shows the file itself.
+  void helpFileFallsBackWhenTheViewerShowsNothing() {
     QString path = dir_->filePath("readme.txt");
     {
       QFile f(path);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("Help\n");
     }
+    const QString started = dir_->filePath("started.pid");
     struct Case {
-      const char* viewer;
+      const char* name;
+      QStringList viewer;  // the file's path comes last
       bool fallsBack;
-    } cases[] = {{"false", true}, {"no-such-viewer-program", true}, {"true", false}};
-    for (const Case& c : cases) {
+    };
+    const QString sh = QStringLiteral("/bin/sh"), c = QStringLiteral("-c");
+    const Case cases[] = {
+        {"fails to start", {QStringLiteral("no-such-viewer-program")}, true},
+        {"exits with an error", {sh, c, QStringLiteral("exit 3"), sh}, true},
+        {"exits 0 at once, nothing left", {sh, c, QStringLiteral("exit 0"), sh}, true},
+        {"exits 0 at once, its program left running",
+         {sh, c,
+          QStringLiteral("sleep 5 </dev/null >/dev/null 2>&1 & echo $! >'%1'; exit 0").arg(started),
+          sh},
+         false},
+        {"exits 0 after staying open", {sh, c, QStringLiteral("sleep 2"), sh}, false},
+    };
+    for (const Case& k : cases) {
       ui::QtDesktop desktop;
-      desktop.viewerCommand = QStringList{QLatin1String(c.viewer)};
+      desktop.viewerCommand = k.viewer;
+      desktop.quickExitSeconds = 1.5;
       QCOMPARE(desktop.openDocument(path.toStdString()), 0);
-      if (c.fallsBack) {
-        QTRY_VERIFY2(desktop.helpView() && desktop.helpView()->isVisible(), c.viewer);
+      if (k.fallsBack) {
+        QTRY_VERIFY2(desktop.helpView() && desktop.helpView()->isVisible(), k.name);
         QCOMPARE(desktop.helpView()->text(), QStringLiteral("Help\n"));
       } else {
-        QTest::qWait(500);
-        QVERIFY2(!desktop.helpView(), c.viewer);
+        QTest::qWait(2500);  // past the viewer's end
+        QVERIFY2(!desktop.helpView(), k.name);
+      }
+      QFile pid(started);
+      if (pid.open(QIODevice::ReadOnly)) {
+        ::kill(pid.readAll().trimmed().toInt(), SIGTERM);
+        pid.remove();
       }
     }
   }

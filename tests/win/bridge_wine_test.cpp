@@ -147,8 +147,8 @@ class WineBridge : public ::testing::Test {
     tracker_ = wine(args);
     EXPECT_EQ(tracker_->readLine(30), std::string("serving ") + f.service + "|" + f.topic);
   }
-  void startBridge() {
-    bridge_ = wine({kWinDir + "/vexodde-bridge.exe", "--port", std::to_string(port_)});
+  void startBridge(const std::string& exe = "vexodde-bridge.exe") {
+    bridge_ = wine({kWinDir + "/" + exe, "--port", std::to_string(port_)});
   }
 
   void writeScript(const std::string& text) {
@@ -480,26 +480,27 @@ TEST_F(WineBridge, NotifyModeFollowsATrackerThatPostsForAllItems) {
   EXPECT_GE(latency(f.script, f.rotor, "notify, changes posted for all items, again"), 0);
 }
 
-// Most Windows tracking programs are 32-bit: one beside the 64-bit bridge, in the same prefix,
-// in poll and notify mode. Needs Wine's 32-bit half (wine32, i386 packages), which only
-// machines that run i386 programs can have. Without the 32-bit test tracker it skips before
-// making a prefix.
+// Most Windows tracking programs are 32-bit. In one 64-bit prefix, each pairing of a 32-bit
+// program with the other's build: the 32-bit tracker beside the 64-bit bridge (the usual
+// set-up) and beside the 32-bit bridge, and the 32-bit bridge beside the 64-bit tracker, in
+// poll and notify mode. Needs Wine's 32-bit half (wine32, i386 packages), which only
+// machines that run i386 programs can have. Without the 32-bit builds it skips before making
+// a prefix.
 class WineBridge32 : public WineBridge {
  protected:
   void SetUp() override {
-    if (access((kWinDir + "/" + kExe).c_str(), R_OK) != 0)
-      GTEST_SKIP() << "no 32-bit test tracker: i686-w64-mingw32-g++ (g++-mingw-w64-i686) is "
-                      "not installed; scripts/setup.sh --wine32 installs it where the machine "
-                      "runs i386 programs";
+    for (const char* exe : {"vexodde-test-tracker-32.exe", "vexodde-bridge-32.exe"})
+      if (access((kWinDir + "/" + exe).c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no 32-bit test tracker and bridge: i686-w64-mingw32-g++ "
+                        "(g++-mingw-w64-i686) is not installed; scripts/setup.sh --wine32 "
+                        "installs it where the machine runs i386 programs";
     WineBridge::SetUp();
   }
-  const std::string kExe = "vexodde-test-tracker-32.exe";
 };
 
-TEST_F(WineBridge32, TrackerBesideThe64BitBridge) {
-  const std::string exe = kExe;
+TEST_F(WineBridge32, TrackersAndBridgesOfEitherBuildTalk) {
   // Without wine32 the 64-bit loader cannot start a 32-bit program (usage: exit status 2).
-  auto probe = wine({kWinDir + "/" + exe});
+  auto probe = wine({kWinDir + "/vexodde-test-tracker-32.exe"});
   int rc = probe->wait(60);
   if (rc != 2)
     GTEST_SKIP() << "this Wine runs no 32-bit programs (the 32-bit test tracker's usage gave "
@@ -507,20 +508,32 @@ TEST_F(WineBridge32, TrackerBesideThe64BitBridge) {
                  << rc
                  << ", not 2): wine32:i386 is not installed (scripts/setup.sh --wine32 installs "
                     "it where the kernel runs i386 programs and Wine keeps working with it)";
-  for (const char* period : {"1", "0"}) {
-    const Format f = Orbitron(period);
-    SCOPED_TRACE(period);
-    writeScript(f.script);
-    startBridge();
-    startTracker(f, exe);
-    startStation(f);
-    EXPECT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
-    EXPECT_GE(latency(f.moved, f.movedRotor,
-                      std::string(period) == "0" ? "32-bit, notify" : "32-bit, poll 1 s"),
-              0);
-    station_.reset();
-    tracker_.reset();
-    bridge_.reset();
+  struct Pairing {
+    const char* name;
+    const char* tracker;
+    const char* bridge;
+  };
+  const Pairing pairings[] = {
+      {"32-bit tracker, 64-bit bridge", "vexodde-test-tracker-32.exe", "vexodde-bridge.exe"},
+      {"32-bit tracker, 32-bit bridge", "vexodde-test-tracker-32.exe", "vexodde-bridge-32.exe"},
+      {"64-bit tracker, 32-bit bridge", "vexodde-test-tracker.exe", "vexodde-bridge-32.exe"},
+  };
+  for (const Pairing& p : pairings) {
+    for (const char* period : {"1", "0"}) {
+      const Format f = Orbitron(period);
+      const std::string what =
+          std::string(p.name) + (std::string(period) == "0" ? ", notify" : ", poll 1 s");
+      SCOPED_TRACE(what);
+      writeScript(f.script);
+      startBridge(p.bridge);
+      startTracker(f, p.tracker);
+      startStation(f);
+      EXPECT_TRUE(rotorGot(f.rotor, 40)) << "rotor heard: " << rotorBytes();
+      EXPECT_GE(latency(f.moved, f.movedRotor, what.c_str()), 0);
+      station_.reset();
+      tracker_.reset();
+      bridge_.reset();
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/posix/dde_socket_core.h"
 #include "platform/posix/dde_socket_dir.h"
+#include "platform/posix/peer_user.h"
 
 namespace vexo::posix {
 
@@ -310,7 +311,7 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connect(const std
       std::string token = core_->tcpToken;
       lock.unlock();
       // The token goes only to a listener of this user (where the system tells).
-      long owner = ddesock::LoopbackListenerUid(port);
+      long owner = LoopbackListenerUid(port);
       if (owner >= 0 && owner != static_cast<long>(getuid())) {
         core_->logLine("link: " + service + " is registered at 127.0.0.1:" + std::to_string(port) +
                        ", which uid " + std::to_string(owner) + " listens on; not used");

@@ -15,7 +15,7 @@
 // Who may talk: over the local socket only this user's processes (the directory is 0700,
 // and each accepted peer's uid is checked with SO_PEERCRED; a client also checks the
 // server's uid); over TCP only loopback peers that send the listener's token first (a file
-// only this user can read) and, where /proc/net/tcp names the peer's user, are this user.
+// only this user can read) and, where the system names the peer's user, are this user.
 //
 // Robustness: a message over 64 KiB, an unknown verb, a malformed body, a message that
 // arrives out of turn, a peer that stops in the middle of a message for longer than the

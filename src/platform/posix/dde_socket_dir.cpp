@@ -105,9 +105,12 @@ int ConnectBounded(int domain, const sockaddr* addr, socklen_t len, double timeo
   return fd;
 }
 
+// The queue of connections not yet accepted is as long as the system allows: while it is full
+// a new TCP connection's first packet is dropped and sent again only a second later, which a
+// burst of connects meets whenever the I/O thread is kept off the processor for a moment.
 int Listening(int fd, const sockaddr* addr, socklen_t len) {
   if (fd < 0) return -1;
-  if (bind(fd, addr, len) != 0 || listen(fd, 16) != 0) {
+  if (bind(fd, addr, len) != 0 || listen(fd, SOMAXCONN) != 0) {
     int e = errno;
     close(fd);
     errno = e;
@@ -245,26 +248,6 @@ std::string ReadTokenFile(const std::string& path, std::string& token) {
   if (text.empty()) return "the token file " + path + " is empty";
   token = text;
   return "";
-}
-
-long LoopbackListenerUid(int port) {
-  FILE* f = std::fopen("/proc/net/tcp", "re");
-  if (!f) return -1;
-  char line[512];
-  long uid = -1;
-  bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
-  while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
-    unsigned localAddr = 0, localPort = 0, state = 0;
-    unsigned long owner = 0;
-    if (std::sscanf(line, " %*u: %8X:%4X %*X:%*X %X %*X:%*X %*X:%*X %*X %lu", &localAddr,
-                    &localPort, &state, &owner) != 4)
-      continue;
-    if (state == 0x0A && static_cast<int>(localPort) == port &&
-        (localAddr == htonl(INADDR_LOOPBACK) || localAddr == 0))
-      uid = static_cast<long>(owner);
-  }
-  std::fclose(f);
-  return uid;
 }
 
 bool SameToken(const std::string& a, const std::string& b) {

@@ -55,9 +55,6 @@ std::string WriteTokenFile(const std::string& path, const std::string& token, un
 // Reads a token file, which must be a regular file of this user, readable by no one else.
 // Returns "" with `token` set, or the reason.
 std::string ReadTokenFile(const std::string& path, std::string& token);
-// The user owning the socket listening on 127.0.0.1:port (from /proc/net/tcp), or -1 when
-// it cannot be told.
-long LoopbackListenerUid(int port);
 // Compares two tokens in a time that does not depend on where they differ.
 bool SameToken(const std::string& a, const std::string& b);
 

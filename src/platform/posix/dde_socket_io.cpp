@@ -257,10 +257,7 @@ void Core::acceptOn(int listenFd, const std::shared_ptr<ServiceState>& service) 
       char peerAddr[INET_ADDRSTRLEN] = "?";
       inet_ntop(AF_INET, &in->sin_addr, peerAddr, sizeof peerAddr);
       conn->peer = std::string(peerAddr) + ":" + std::to_string(ntohs(in->sin_port));
-      sockaddr_in ours{};
-      socklen_t ol = sizeof ours;
-      getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &ol);
-      long uid = LoopbackPeerUid(*in, ntohs(ours.sin_port));
+      long uid = LoopbackPeerUid(fd);
       if (uid >= 0 && uid != static_cast<long>(getuid())) {
         refused("link: refused a TCP connection from " + conn->peer + " of user " + UserName(uid) +
                 " (uid " + std::to_string(uid) + ")");

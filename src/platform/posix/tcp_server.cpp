@@ -387,7 +387,10 @@ std::unique_ptr<platform::TcpListener> PosixTcpServer::listen(const std::string&
   }
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a restart within TIME_WAIT
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+  // A full queue of unaccepted connections drops a new connection's first packet, which the
+  // client sends again only a second later: the queue is as long as the system allows.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
     error = tcpsrv::bindError(errno);
     ::close(fd);
     return nullptr;
