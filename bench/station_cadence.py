@@ -22,7 +22,6 @@ import threading
 import time
 
 POLL_SECONDS = 1.0          # the tracker's poll interval ([Config] Dde_period)
-ROTOR_TIMEOUT = "3"         # the GS-232's "Time Out (Secs.)"
 WINDOW_TARGET = 0.3         # a window opens within this while tracking
 POLL_TOLERANCE = 1.05       # the poll interval within 5 % of the configured one
 SERVICE, TOPIC, ITEM = "Orbitron", "Tracking", "TrackingData"
@@ -203,15 +202,15 @@ class XServer:
 # ---- one run of the station --------------------------------------------------------------
 
 
-def settings_text(ports):
-    """Two radios with the radio window's defaults and a GS-232 with a 3 s time-out."""
+def settings_text(ports, rotor_timeout):
+    """Two radios with the radio window's defaults and a GS-232 with the given time-out."""
     lines = ["[Config]", "Dde_format=%s" % SERVICE, "Dde_source=%s" % SERVICE,
              "Dde_topic=%s" % TOPIC, "Dde_item=%s" % ITEM, "Dde_period=%g" % POLL_SECONDS,
              "Decimal_Separator=.", "Radio_log=1", "Radio_log_commands=1",
              "Rotor_mode=GS-232", "Rotor_com=COM3", "Rotor_baud=9600", "Rotor_Auto=1",
              "Rotor_step=1", "Rotor_flip=0", "Rotor_bidir=0", "Rotor_stop=0", "Rotor_AzOf=0",
              "Rotor_ElOf=0", "Rotor_AzPark=0", "Rotor_ElPark=0", "Rotor_450Deg=0",
-             "Rotor_PaceDelay=0", "Rotor_TimeOutDelay=%s" % ROTOR_TIMEOUT, "[Ports]"]
+             "Rotor_PaceDelay=0", "Rotor_TimeOutDelay=%g" % rotor_timeout, "[Ports]"]
     lines += ["COM%d=%s" % (i + 1, p) for i, p in enumerate(ports)]
     radios = [("IC-910", "9600", "60", 1, 0), ("FT-847", "57600", "0", 0, 1)]
     for i, (model, baud, address, down, up) in enumerate(radios):
@@ -397,7 +396,7 @@ class Run:
                      self.sim("gs232", "GS-232")]
             settings = os.path.join(self.work, "settings.ini")
             with open(settings, "w") as f:
-                f.write(settings_text(ports))
+                f.write(settings_text(ports, a.rotor_timeout))
             self.x = XServer(self.work, self.procs)
             env = dict(self.x.env, HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
             env.pop("XDG_CONFIG_HOME", None)
@@ -435,6 +434,7 @@ class Run:
             r = dict(case=self.case, seconds=t1 - t0, cpu_percent=100 * (c1 - c0) / (t1 - t0))
             requests = self.tracker.requests if hasattr(self, "tracker") else []
             polls = [t for t in requests if t0 <= t <= t1]
+            self.log("%d polls, %d in the span" % (len(requests), len(polls)))
             r["poll"] = spread([b - a_ for a_, b in zip(polls, polls[1:])])
             rotor = [t for t, d, rest in read_trace(os.path.join(self.out, "wire-gs232.txt"))
                      if t0 <= t <= t1 and d == ">" and re.match(r"^W\d+ \d+", rest)]
@@ -477,6 +477,14 @@ class Run:
                 r["exit_status"] = self.vexodde.returncode
             except subprocess.TimeoutExpired:
                 r["sigterm_exit"] = None
+            # Each port's own shut-down sequence: its first to its last command after SIGTERM.
+            spans = {}
+            for key in ("ic910", "ft847", "gs232"):
+                sent = [t for t, d, _ in read_trace(os.path.join(self.out, "wire-%s.txt" % key))
+                        if d == ">" and t >= t0]
+                if sent:
+                    spans[key] = sent[-1] - sent[0]
+            r["park_spans"] = spans
             return r
         finally:
             if hasattr(self, "tracker"):
@@ -495,7 +503,7 @@ def fmt(s, scale=1.0, digits=2):
                                            s["max"] * scale)
 
 
-def report(results):
+def report(results, rotor_timeout):
     print()
     print("%-10s %-18s %-18s %-10s %-6s %-18s %-18s %-8s" % (
         "radio", "poll s", "rotor cmd s", "dl/20 s", "cpu %", "window open s",
@@ -515,13 +523,18 @@ def report(results):
             ratios.append("poll_max_ratio=%.2f" % (r["poll"]["max"] / (POLL_SECONDS *
                                                                       POLL_TOLERANCE)))
         if r["rotor"]:
-            ratios.append("rotor_to_pause=%.2f" % (r["rotor"]["mean"] / float(ROTOR_TIMEOUT)))
+            # The rotor is commanded once a poll, and no sooner than its own pause allows.
+            floor = max(POLL_SECONDS, rotor_timeout)
+            ratios.append("rotor_ratio=%.2f" % (r["rotor"]["mean"] / floor))
         ratios.append("downlink_retunes_share=%.2f" % (r["retunes_ic910"] / 20.0))
         if r["window_open"]:
             ratios.append("window_open_ratio=%.2f" % (r["window_open"]["max"] / WINDOW_TARGET))
         if r["quit_question"]:
             ratios.append("quit_question_ratio=%.2f" % (r["quit_question"]["max"] /
                                                         WINDOW_TARGET))
+        if r["sigterm_exit"] is not None:
+            longest = max(r["park_spans"].values(), default=0.0)
+            ratios.append("sigterm_ratio=%.2f" % (r["sigterm_exit"] / (longest + 0.5)))
         misses = r["window_misses"] + r["quit_misses"]
         if misses:
             ratios.append("missed_windows=%d" % misses)
@@ -535,9 +548,11 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--case", action="append", choices=("healthy", "silent", "unplugged", "idle"))
     ap.add_argument("--seconds", type=float, default=20, help="tracking measured (20)")
-    ap.add_argument("--warmup", type=float, default=10, help="tracking before it (10)")
+    ap.add_argument("--warmup", type=float, default=15, help="tracking before it (15)")
     ap.add_argument("--repeat", type=int, default=5, help="window opens and questions (5)")
     ap.add_argument("--wait", type=float, default=15, help="longest wait for a window (15)")
+    ap.add_argument("--rotor-timeout", type=float, default=3,
+                    help="the GS-232's time-out, seconds (3)")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     args.vexodde, args.sim = os.path.abspath(args.vexodde), os.path.abspath(args.sim)
@@ -553,7 +568,7 @@ def main():
             return 1
     with open(os.path.join(args.out, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
-    report(results)
+    report(results, args.rotor_timeout)
     print("\nTraces, logs and results.json: %s" % args.out)
     return 0
 

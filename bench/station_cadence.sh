@@ -3,13 +3,14 @@
 # program, as an operator's station would see them.
 #
 #   bench/station_cadence.sh [--installed] [--case healthy|silent|unplugged|idle]...
-#                            [--seconds N] [--warmup N] [--repeat N] [--out DIR] [--verbose]
+#                            [--seconds N] [--warmup N] [--repeat N] [--rotor-timeout S]
+#                            [--out DIR] [--verbose]
 #
 # Set-up (each case in its own temporary HOME and runtime folder, under its own Xvfb):
 #   - two radios simulated by vexodde-sim on pseudo-terminals, wires traced: an IC-910 for the
 #     downlink (COM1) and an FT-847 for the uplink (COM2), both with the radio window's
 #     defaults (loop 500 ms, command delay 200 ms, reply time-out 1000 ms);
-#   - a simulated GS-232 (COM3) whose "Time Out (Secs.)" is 3;
+#   - a simulated GS-232 (COM3) whose "Time Out (Secs.)" is 3 (--rotor-timeout S: another);
 #   - a tracking program served here on the link protocol (docs/link-protocol.md), format
 #     "Orbitron", polled every 1 s; its value changes every second (angles +1.5 degree,
 #     downlink +150 Hz, uplink -450 Hz), so every poll asks every device for something;
@@ -20,7 +21,7 @@
 #   silent     it answers nothing (vexodde-sim --fault silent);
 #   unplugged  its simulator ends after the warm-up, so its pseudo-terminal is gone;
 #   idle       like healthy but no tracking program: the operator figures without tracking.
-# Measured, after --warmup s (10) of tracking, over --seconds s (20) of tracking untouched:
+# Measured, after --warmup s (15) of tracking, over --seconds s (20) of tracking untouched:
 #   poll s          time between the station's requests of the tracking item
 #   rotor cmd s     time between GS-232 position commands on the wire
 #   dl/20 s         downlink frequency sets on the IC-910's wire per 20 s (the Doppler moves
@@ -32,10 +33,13 @@
 #   Ctrl+Q question s  Ctrl+Q on the main window to the map of the quit question (answered No)
 # and last:
 #   SIGTERM s       SIGTERM to the program's exit (radios parked, ports closed)
-# Figures are mean (min-max); below them, per case, the ratios to the targets (1 or less meets
-# it): poll_ratio (mean poll / 1 s), poll_max_ratio (longest / 1.05 s), rotor_to_pause (mean
-# rotor interval / the 3 s pause), downlink_retunes_share (sets / 20), window_open_ratio and
-# quit_question_ratio (longest / 0.3 s). No figure is asserted: this is a measurement.
+# Figures are mean (min-max); below them, per case, the ratios to the targets, where 1 or
+# less meets the target: poll_ratio (mean poll / 1 s), poll_max_ratio (longest / 1.05 s),
+# rotor_ratio (mean rotor interval / the longer of the poll interval and the rotor's pause),
+# window_open_ratio and quit_question_ratio (longest / 0.3 s), sigterm_ratio (SIGTERM to exit
+# / the longest span of one port's shut-down commands on its wire + 0.5 s); and downlink_retunes_share
+# (sets / 20: 1 when the downlink follows every move of the Doppler). No figure is asserted:
+# this is a measurement.
 # Output: the table on stdout; in DIR (default build/station-cadence) results.json and, per
 # case, the wire traces, the program's log, Radio_Log.txt and the settings file.
 # Takes about 1.5 minutes per case; not part of the test command. Skips (status 0) where
