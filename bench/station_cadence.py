@@ -383,6 +383,16 @@ class Run:
         self.unmapped(mark, got[1], self.args.wait)
         return got[0] - t0
 
+    def after_rotor_command(self, seconds):
+        """Returns as soon as the next rotor command is on the wire (or after `seconds`)."""
+        path = os.path.join(self.out, "wire-gs232.txt")
+        start = time.time()
+        while time.time() < start + seconds:
+            if any(t >= start and d == ">" and re.match(r"^W\d+ \d+", rest)
+                   for t, d, rest in read_trace(path)):
+                return
+            time.sleep(0.02)
+
     # -- the whole run --
     def run(self):
         a = self.args
@@ -468,7 +478,9 @@ class Run:
             r["window_misses"] = a.repeat - len(opens)
             r["quit_misses"] = a.repeat - len(quits) if self.case != "idle" else 0
 
-            # SIGTERM: parks and exits.
+            # SIGTERM: parks and exits. Sent just after a rotor command reaches the wire, the
+            # same moment of the cycle in every run (the rotor's pause has just begun).
+            self.after_rotor_command(10)
             t0 = time.time()
             self.vexodde.send_signal(signal.SIGTERM)
             try:

@@ -32,7 +32,8 @@
 #                   "Radio Settings" window (xev on the root window); Escape closes it again
 #   Ctrl+Q question s  Ctrl+Q on the main window to the map of the quit question (answered No)
 # and last:
-#   SIGTERM s       SIGTERM to the program's exit (radios parked, ports closed)
+#   SIGTERM s       SIGTERM to the program's exit (radios parked, ports closed), sent as soon
+#                   as a rotor command is on the wire (the same moment of the cycle each run)
 # Figures are mean (min-max); below them, per case, the ratios to the targets, where 1 or
 # less meets the target: poll_ratio (mean poll / 1 s), poll_max_ratio (longest / 1.05 s),
 # rotor_ratio (mean rotor interval / the longer of the poll interval and the rotor's pause),
