@@ -373,7 +373,7 @@ class Run:
         self.focus(self.main)
         t0 = time.time()
         self.x.xdo("key", "ctrl+q")
-        got = self.new_window(mark, self.args.wait, exclude=(self.main,))
+        got = self.new_window(mark, self.args.wait, name=self.title, exclude=(self.main,))
         if not got:
             return None
         time.sleep(0.3)
@@ -421,6 +421,7 @@ class Run:
                 raise RuntimeError("no main window within 30 s")
             self.main = got[1]
             time.sleep(1)
+            self.title = self.x.name(self.main)  # the quit question's title too
             if not self.find_settings_menu():
                 raise RuntimeError("no Settings > Radio entry found in the menu bar")
             self.log("menu found at x=%d; tracker on" % self.menu_x)
@@ -480,7 +481,8 @@ class Run:
 
             # SIGTERM: parks and exits. Sent just after a rotor command reaches the wire, the
             # same moment of the cycle in every run (the rotor's pause has just begun).
-            self.after_rotor_command(10)
+            if self.case != "idle":
+                self.after_rotor_command(10)
             t0 = time.time()
             self.vexodde.send_signal(signal.SIGTERM)
             try:
@@ -517,13 +519,14 @@ def fmt(s, scale=1.0, digits=2):
 
 def report(results, rotor_timeout):
     print()
-    print("%-10s %-18s %-18s %-10s %-6s %-18s %-18s %-8s" % (
-        "radio", "poll s", "rotor cmd s", "dl/20 s", "cpu %", "window open s",
+    print("%-10s %-18s %-18s %-8s %-6s %-18s %-18s %-18s %-8s" % (
+        "radio", "poll s", "rotor cmd s", "dl/20 s", "cpu %", "window open s", "window close s",
         "Ctrl+Q question s", "SIGTERM s"))
     for r in results:
-        print("%-10s %-18s %-18s %-10s %-6.2f %-18s %-18s %-8s" % (
+        print("%-10s %-18s %-18s %-8s %-6.2f %-18s %-18s %-18s %-8s" % (
             r["case"], fmt(r["poll"]), fmt(r["rotor"]), "%.1f" % r["retunes_ic910"],
-            r["cpu_percent"], fmt(r["window_open"]), fmt(r["quit_question"]),
+            r["cpu_percent"], fmt(r["window_open"]), fmt(r["window_close"]),
+            fmt(r["quit_question"]),
             "%.2f" % r["sigterm_exit"] if r["sigterm_exit"] is not None else "-"))
     print()
     # The figures against the operator's targets, as ratios (1 or less meets it).

@@ -29,7 +29,8 @@
 #   cpu %           the program's processor time over the same span
 # then, while tracking goes on, --repeat times (5) each:
 #   window open s   Settings > Radio chosen in the menu (xdotool, Return) to the map of the
-#                   "Radio Settings" window (xev on the root window); Escape closes it again
+#                   "Radio Settings" window (xev on the root window)
+#   window close s  Escape in that window to its unmap
 #   Ctrl+Q question s  Ctrl+Q on the main window to the map of the quit question (answered No)
 # and last:
 #   SIGTERM s       SIGTERM to the program's exit (radios parked, ports closed), sent as soon

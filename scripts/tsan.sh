@@ -21,8 +21,10 @@ if [ ! -f "$dir/build.ninja" ] && [ ! -f "$dir/Makefile" ]; then
 fi
 # Test discovery runs the test programs at build time: they need the same options. A finding
 # is reported whole (both stacks, the second of a lock-order inversion too) and fails the
-# program at its exit rather than stopping it at the first one.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4}
+# program at its exit rather than stopping it at the first one. Memory calls made from inside
+# the uninstrumented libraries (Qt's own threads handing its own objects over) are not checked:
+# their synchronisation is invisible, so every such report would be false.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1}
 cmake --build "$dir" -- -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$dir"
