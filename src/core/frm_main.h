@@ -1,10 +1,10 @@
 // frmMain: the main window model.
 //
-// Its satellite, angle, frequency, mode, master, tracking-sense, slider and signal-bar controls
-// show core::StationState through core::MainWindowBinding, which alone writes them and reads
-// the operator's input from them. Its other controls are still the engine's: the selected
-// radios (writing `DownlinkIndex` or `UplinkIndex` runs that control's change handler inside
-// the writer), "Auto update", the ±10 kHz buttons, the rotor frame and the raw link text. The four
+// Its satellite, angle, frequency, mode, master, tracking-sense, slider, signal-bar and "Auto
+// update" controls show core::StationState through core::MainWindowBinding, which alone writes
+// them and reads the operator's input from them. Its other controls are still the engine's: the
+// selected radios (writing `DownlinkIndex` or `UplinkIndex` runs that control's change handler
+// inside the writer), the ±10 kHz buttons, the rotor frame and the raw link text. The four
 // timers drive all periodic work. Key preview: onKey receives every key press first.
 #pragma once
 
@@ -42,7 +42,7 @@ class FrmMain : public Window {
   Control& DownlinkFreq;
   Control& UplinkIndex;    // the engine's own: the selected radios
   Control& DownlinkIndex;  // (the order of the members is the order of the window's controls)
-  Control& RotorAuto;      // the engine's own
+  Control& RotorAuto;      // state
   Control& SliderUplink;   // the master boxes (state)
   Control& SliderDownlink;
   Control& TrackRev;  // the tracking sense (state)

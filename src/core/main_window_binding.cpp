@@ -12,7 +12,7 @@ constexpr StateField kFields[] = {
 };
 // The fields shown by values (check boxes, options, slider, bar) rather than by text.
 constexpr StateField kValueFields[] = {StateField::Master, StateField::Sense, StateField::Slider,
-                                       StateField::Signal};
+                                       StateField::Signal, StateField::RotorAuto};
 }  // namespace
 
 std::string MainWindowBinding::FrequencyText(const Frequency& f) {
@@ -57,6 +57,8 @@ void MainWindowBinding::takeValue(const Control& c) {
     s_.setSense(choose(s_.sense(), Sense::Reverse, Sense::None));
   } else if (&c == &w_.TrackDir) {
     s_.setSense(choose(s_.sense(), Sense::Direct, Sense::None));
+  } else if (&c == &w_.RotorAuto) {
+    s_.setRotorAuto(c.checked());
   } else if (&c == &w_.Slider) {
     taking_ = false;  // the slider's reaction may set other values: those are shown
     s_.setSliderHz(c.value());
@@ -95,6 +97,8 @@ Control& MainWindowBinding::control(StateField field) {
       return w_.Slider;
     case StateField::Signal:
       return w_.DownlinkRSSI;
+    case StateField::RotorAuto:
+      return w_.RotorAuto;
   }
   return w_.Satellite;
 }
@@ -121,6 +125,10 @@ void MainWindowBinding::show(StateField field) {
     case StateField::Signal:
       w_.DownlinkRSSI.setEnabled(s_.signal().enabled);
       w_.DownlinkRSSI.setValue(s_.signal().value);
+      showing_ = false;
+      return;
+    case StateField::RotorAuto:
+      w_.RotorAuto.setValue(s_.rotorAuto() ? 1 : 0);
       showing_ = false;
       return;
     default:

@@ -90,6 +90,11 @@ void StationState::setSignal(SignalBar bar) {
   notify(StateField::Signal);
 }
 
+void StationState::setRotorAuto(bool on) {
+  rotorAuto_ = on;
+  notify(StateField::RotorAuto);
+}
+
 int StationState::subscribe(std::function<void(StateField)> observer) {
   observers_.emplace_back(nextToken_, std::move(observer));
   return nextToken_++;

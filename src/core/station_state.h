@@ -1,6 +1,7 @@
 // The station's live state in typed values: the satellite tracked, where the antennas are to
 // point, each direction's tracking and radio frequencies and modes, which radio is the master
-// and how the other follows it, the manual tuning slider and the signal bar.
+// and how the other follows it, the manual tuning slider, the signal bar and whether tracking
+// angles move the rotor.
 //
 // The Station owns one; every subsystem reaches it through core::Ground. The main window shows
 // it (core/main_window_binding.h) and turns the operator's typing into it; the engine never
@@ -93,6 +94,7 @@ enum class StateField : std::uint8_t {
   Sense,
   Slider,
   Signal,
+  RotorAuto,
 };
 
 class StationState {
@@ -143,6 +145,10 @@ class StationState {
   const SignalBar& signal() const { return signal_; }
   void setSignal(SignalBar bar);
 
+  // "Auto update": tracking angles move the rotor.
+  bool rotorAuto() const { return rotorAuto_; }
+  void setRotorAuto(bool on);
+
   // The station's reactions, filled in by the station: to a new satellite, and to the slider
   // moved (by the operator or by the station).
   std::function<void()> satelliteChanged;
@@ -166,6 +172,7 @@ class StationState {
   Sense sense_ = Sense::None;
   int sliderHz_ = 0;
   SignalBar signal_;
+  bool rotorAuto_ = false;
   std::vector<std::pair<int, std::function<void(StateField)>>> observers_;
   int nextToken_ = 1;
 };

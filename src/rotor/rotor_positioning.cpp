@@ -101,7 +101,7 @@ void TrackingAnglesToRotor(RotorContext& station) {
   } else {
     w.Frame1.setText(kCaptionRotor);
   }
-  if (!w.RotorAuto.checked()) return;
+  if (!station.state.rotorAuto()) return;
   StepRoundAngles(station, az, el);
   UpdateRotor(station, az, el);
 }
@@ -122,7 +122,7 @@ void UpdateRotor(RotorContext& station, double az, double el) {
   if (el < 0) el = 0;
   if (el > 180) el = 180;
 
-  if (!station.frmMain.RotorAuto.checked() || !station.rotor.RotorReady) return;
+  if (!station.state.rotorAuto() || !station.rotor.RotorReady) return;
 
   const int handle = station.ports.RotorHandle;
   const int base = ParallelBase(f.RotorPort.text());

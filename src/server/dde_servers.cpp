@@ -106,13 +106,12 @@ void Form1Execute(ServerContext& st, const std::string& command) {
 
 void RotorExecute(ServerContext& st, const std::string& command) {
   if (!serving(st)) return;
-  core::FrmMain& w = st.frmMain;
   if (command == "ClientOn") trackedBy(st);
   if (command == "Close") noLink(st);
   if (startsWithDigit(command)) {
     st.state.setAzimuth(core::Degrees{st.ParseNumber(core::FirstWord(command))});
     if (auto el = secondValue(command)) st.state.setElevation(core::Degrees{st.ParseNumber(*el)});
-    if (w.RotorAuto.checked()) {
+    if (st.state.rotorAuto()) {
       // An elevation never sent is the horizon.
       const core::Degrees zero{0};
       const double az = st.state.azimuth().value_or(zero).value;

@@ -413,7 +413,6 @@ std::string HamlibRigLine(ServerContext& st, const std::string& line, bool& quit
 
 std::string HamlibRotLine(ServerContext& st, const std::string& line, bool& quit) {
   using hamlib::Report;
-  core::FrmMain& w = st.frmMain;
   hamlib::Request r = hamlib::ParseRotLine(line);
   hamlib::RotLimits limits = HamlibRotLimits(st.rotorMaxAzimuth ? st.rotorMaxAzimuth() : 360);
   switch (r.op) {
@@ -423,7 +422,7 @@ std::string HamlibRotLine(ServerContext& st, const std::string& line, bool& quit
       st.state.setAzimuth(core::Degrees{r.a});
       st.state.setElevation(core::Degrees{r.b});
       tracked(st);
-      if (!st.ended() && w.RotorAuto.checked() && st.rotorTo)
+      if (!st.ended() && st.state.rotorAuto() && st.rotorTo)
         st.rotorTo(angle(st.state.azimuth()), angle(st.state.elevation()));
       return Report(hamlib::kOk);
     }

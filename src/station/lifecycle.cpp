@@ -41,11 +41,6 @@ int twips(double v) {
   return static_cast<int>(RoundHalfEven(v));
 }
 
-void restoreCheckBox(Station& st, Control& box, const char* key, const char* def) {
-  std::optional<int> v = CheckBoxValue(st.store.read(kConfig, key, def));
-  if (v) box.setValue(*v);  // an unreadable value leaves the box as designed
-}
-
 // A stored choice box (master, tracking sense): set, it makes its choice; cleared, it drops its
 // choice if that was the choice; unreadable, it leaves the choice as it is. Restored in the
 // order the boxes are stored, so the later of two set boxes wins.
@@ -211,7 +206,8 @@ void StartUp(Station& st, const CommandLine& cl) {
   st.DeviceWatchTimer.setEnabled(true);
 
   // The operator's choices; a changed state runs its click handler.
-  restoreCheckBox(st, w.RotorAuto, "Rotor_Auto", "1");
+  if (std::optional<int> v = CheckBoxValue(st.store.read(kConfig, "Rotor_Auto", "1")))
+    st.state.setRotorAuto(*v != 0);  // an unreadable value leaves it as designed (off)
   auto box = [&st](const char* key, const char* def) -> std::optional<bool> {
     if (std::optional<int> v = CheckBoxValue(st.store.read(kConfig, key, def))) return *v != 0;
     return std::nullopt;
@@ -256,7 +252,7 @@ void ShutDown(Station& st) {
   // screen: one write of the settings file.
   {
     core::SettingsStore::Batch oneWrite(st.store);
-    st.store.write(kConfig, "Rotor_Auto", std::to_string(w.RotorAuto.value()));
+    st.store.write(kConfig, "Rotor_Auto", st.state.rotorAuto() ? "1" : "0");
     st.store.write(kConfig, "Slider_Downlink", st.state.isMaster(true) ? "1" : "0");
     st.store.write(kConfig, "Slider_Uplink", st.state.isMaster(false) ? "1" : "0");
     st.store.write(kConfig, "Track_Rev", trueFalse(st.state.sense() == core::Sense::Reverse));

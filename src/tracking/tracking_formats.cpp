@@ -115,21 +115,19 @@ void ParseTrackingText(TrackingContext& st, const std::string& text) {
 }
 
 void ParseTagged(TrackingContext& st, const std::string& text) {
-  core::FrmMain& w = st.frmMain;
   auto tag = [&text](std::string_view name) { return wordAfter(text, name, 2, true); };
   if (auto v = tag("UP")) setFrequency(st, false, st.ParseNumber(*v) * 1e-6, "UP");
   if (auto v = tag("DN")) setFrequency(st, true, st.ParseNumber(*v) * 1e-6, "DN");
   if (auto v = tag("UM")) st.state.setMode(false, *v);
   if (auto v = tag("DM")) st.state.setMode(true, *v);
-  if (auto v = tag("AZ"); v && w.RotorAuto.checked()) st.state.setAzimuth(angleOf(st, *v), *v);
-  if (auto v = tag("EL"); v && w.RotorAuto.checked()) st.state.setElevation(angleOf(st, *v), *v);
+  if (auto v = tag("AZ"); v && st.state.rotorAuto()) st.state.setAzimuth(angleOf(st, *v), *v);
+  if (auto v = tag("EL"); v && st.state.rotorAuto()) st.state.setElevation(angleOf(st, *v), *v);
   if (auto v = tag("SN")) showSatellite(st, *v, core::kBlue);
 }
 
 void ParseStation(TrackingContext& st, const std::string& text) {
-  core::FrmMain& w = st.frmMain;
   std::size_t bar = text.find('|');
-  if (bar != std::string::npos && w.RotorAuto.checked()) {
+  if (bar != std::string::npos && st.state.rotorAuto()) {
     st.state.setAzimuth(core::Degrees{st.LeadingNumberOf(text).value_or(0)});
     st.state.setElevation(
         core::Degrees{st.LeadingNumberOf(std::string_view(text).substr(bar + 1)).value_or(0)});
@@ -138,7 +136,6 @@ void ParseStation(TrackingContext& st, const std::string& text) {
 }
 
 void ParseWinorbit(TrackingContext& st) {
-  core::FrmMain& w = st.frmMain;
   std::string v;
   // A failed request ends the poll here; the link item goes back to where a complete poll
   // leaves it.
@@ -164,15 +161,14 @@ void ParseWinorbit(TrackingContext& st) {
   if (!get("ModeInfo")) return;
   st.state.setMode(true, v);
   if (!get("AzimuthDegrees")) return;
-  if (!v.empty() && w.RotorAuto.checked()) st.state.setAzimuth(angleOf(st, v));
+  if (!v.empty() && st.state.rotorAuto()) st.state.setAzimuth(angleOf(st, v));
   if (!get("ElevationDegrees")) return;
-  if (!v.empty() && w.RotorAuto.checked()) st.state.setElevation(angleOf(st, v));
+  if (!v.empty() && st.state.rotorAuto()) st.state.setElevation(angleOf(st, v));
   if (!get("SatelliteName")) return;
   showSatellite(st, v, core::kBlue);
 }
 
 void ParseNova(TrackingContext& st, const std::string& text) {
-  core::FrmMain& w = st.frmMain;
   std::string above;
   if (auto v = wordAfter(text, "AH:", 3)) {
     above = *v;
@@ -184,10 +180,10 @@ void ParseNova(TrackingContext& st, const std::string& text) {
     showSatellite(st, "NO SATELLITE", core::kGrey);
     return;
   }
-  if (auto v = wordAfter(text, "AZ:", 3); v && w.RotorAuto.checked())
+  if (auto v = wordAfter(text, "AZ:", 3); v && st.state.rotorAuto())
     st.state.setAzimuth(angleOf(st, *v), *v);
   // One character more than for "AZ:": the character right after the colon is skipped.
-  if (auto v = wordAfter(text, "EL:", 4); v && w.RotorAuto.checked())
+  if (auto v = wordAfter(text, "EL:", 4); v && st.state.rotorAuto())
     st.state.setElevation(angleOf(st, *v), *v);
   showSatellite(st, core::FirstWord(text), core::kBlue);
   if (st.ended()) return;
