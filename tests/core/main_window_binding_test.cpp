@@ -109,6 +109,11 @@ TEST_F(BindingTest, BoxesMakeOneChoiceAndTheSliderReportsItsMoves) {
   state.setSignal({true, 127});
   EXPECT_TRUE(w.DownlinkRSSI.enabled());
   EXPECT_EQ(w.DownlinkRSSI.value(), 127);
+
+  w.RotorAuto.setValue(1);
+  EXPECT_TRUE(state.rotorAuto());
+  state.setRotorAuto(false);
+  EXPECT_EQ(w.RotorAuto.value(), 0);
 }
 
 }  // namespace
