@@ -53,7 +53,7 @@ Direction UplinkDirection(RadioContext& st);
 
 // What a sequence is run for: the walker treats a step by its kind and this purpose.
 enum class Purpose : std::uint8_t {
-  Activate,  // activation and parking: sets take the frequency box's value, results unchecked
+  Activate,  // activation and parking: sets take the radio frequency, results unchecked
   Update,    // a retune: a SetFreq result other than 1 fails the update
   Read,      // the read-back: the Read step's value is the result
 };
@@ -142,7 +142,7 @@ struct ModelRow {
   bool parkSharedOnDownlinkChange = false;
   Rssi activationRssi = Rssi::AsIs;
   // The radio's tuning step when coarser than a hertz (0: whole hertz). A read-back within one
-  // step of the frequency box is the radio on the box, not a turn of its dial.
+  // step of the radio frequency is the radio where the station has it, not a turn of its dial.
   double tuningStepHz = 0;
   Sequence activateDownlink;
   Sequence activateUplink;
@@ -192,8 +192,8 @@ struct WalkResult {
 // Runs `steps` for direction `d`: the one walker of every sequence.
 WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, Purpose purpose);
 
-// The named start steps, for families' custom steps: Start A (the frequency box from the
-// tracking box, or from the radio read with `read` when there is no tracking frequency) and
+// The named start steps, for families' custom steps: Start A (the radio frequency from the
+// tracking frequency, or from the radio read with `read` when there is no tracking one) and
 // the offset of the radio's frequency from the tracking frequency.
 void StartFromRadio(RadioContext& st, Direction& d, Op read);
 void SetStartOffset(RadioContext& st, Direction& d);

@@ -33,7 +33,7 @@
 //    ends; the next pushed value starts tracking again. AOS is accepted.
 //  - f / i answer each connection the frequency it pushed itself (before it pushed one, the
 //    tracking frequency): a second client never moves Gpredict's transponder lock. m / x / p
-//    read the boxes back.
+//    read the station's modes and angles back.
 //
 // The master dial in this mode: the station follows it, Gpredict does not. A turn of the
 // master radio's dial is picked up by the control loop as always (offsets of both radios, the

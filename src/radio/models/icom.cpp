@@ -32,7 +32,7 @@ constexpr Op IC821RadioSetSplit = Call<drivers::IC821RadioSetSplit, Address, Bid
 constexpr Op ICR8500RadioOn = Call<drivers::ICR8500RadioOn, Address, Bidir, Handle>;
 constexpr Op IC821RadioReadFreq = Call<drivers::IC821RadioReadFreq, Address, Handle>;
 
-// Icom start (activation): with a bidirectional interface the frequency box comes from the
+// Icom start (activation): with a bidirectional interface the radio frequency comes from the
 // radio when there is no tracking frequency, and a frequency outside the radio's current band
 // switches bands (or, on a model that cannot switch, stops the activation: nothing more is
 // sent); then the frequency and the mode (the step's op) are set. step.arg: 1 band switch.

@@ -100,7 +100,7 @@ constexpr Op TMD700RadioSetATX_BRX = Call<drivers::TMD700RadioSetATX_BRX, Handle
 constexpr Op TMD700RadioSetBTX_ARX = Call<drivers::TMD700RadioSetBTX_ARX, Handle>;
 constexpr Op TMD700RadioSetFreq = Call<drivers::TMD700RadioSetFreq, Hz, Handle>;
 
-// The TS-711 uplink is tuned at activation, on the VFO its updates use, once its box holds a
+// The TS-711 uplink is tuned at activation, on the VFO its updates use, once it has a radio
 // frequency. Left to the first update, it never would be: the control loop reads a following
 // radio back before updating it, takes the untuned VFO for a retune by hand and adopts it.
 bool Ts711TuneUplink(RadioContext& st, Direction& d, const Step&, Purpose) {
