@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -279,16 +278,16 @@ class MainWindowTest : public QObject {
   }
 
   void ctrlQShutsDownTheEngine() {
-    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    int finished = finishedCounter();
     QTest::keyClick(&rig_->view, Qt::Key_Q, Qt::ControlModifier);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(finishes_, finished + 1);
   }
 
   void closeBoxShutsDownTheEngine() {
-    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    int finished = finishedCounter();
     rig_->view.close();
     QVERIFY(rig_->view.isVisible());  // the engine decides, then the program ends
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(finishes_, finished + 1);
     rig_->host.join();
     QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_Auto"),
              std::optional<std::string>("1"));
@@ -371,7 +370,7 @@ class MainWindowTest : public QObject {
 
   void quittingAsksWhileRadiosOrRotorAreActive() {
     ui::MainWindowView& v = rig_->view;
-    QSignalSpy finished(&rig_->host, &ui::EngineHost::finished);
+    int finished = finishedCounter();
     rig_->onEngine([](station::Station& s) {
       s.DownlinkChannel.Handle = 1;
       s.DownlinkChannel.Model = "IC-910";
@@ -392,13 +391,13 @@ class MainWindowTest : public QObject {
     // "No" (also the default): the program goes on.
     box->button(QMessageBox::No)->click();
     QTest::qWait(100);
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(finishes_, finished);
     QVERIFY(!rig_->host.isFinished());
     // Asked again, "Yes" quits.
     child<QAction>(v, "MenuClose")->trigger();
     QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
     v.findChild<QMessageBox*>(QStringLiteral("Question"))->button(QMessageBox::Yes)->click();
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(finishes_, finished + 1);
   }
 
   void returningMessageLeavesTheKeyboardFocusWhereItIs() {
@@ -515,8 +514,18 @@ class MainWindowTest : public QObject {
   }
 
  private:
+  // Counts the engine's end on this (the GUI) thread: the signal comes from the engine thread,
+  // and a queued connection hands it over without a race. Returns the count so far.
+  int finishedCounter() {
+    connect(
+        &rig_->host, &ui::EngineHost::finished, this, [this] { ++finishes_; },
+        Qt::QueuedConnection);
+    return finishes_;
+  }
+
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<Rig> rig_;
+  int finishes_ = 0;
 };
 
 QTEST_MAIN(MainWindowTest)

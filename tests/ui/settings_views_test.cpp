@@ -73,6 +73,12 @@ struct Rig {
   auto onEngine(F f) {
     return vexo::testing::OnEngine(host, std::move(f));
   }
+  // A stored setting, read on the engine thread (which writes the settings).
+  std::optional<std::string> stored(const char* section, const char* key) {
+    return onEngine([this, section, key](station::Station&) {
+      return settings.read(core::kAppName, section, key);
+    });
+  }
 
   ui::SettingsWindowView& view(const char* window) {
     for (auto& v : views)
@@ -230,8 +236,7 @@ class SettingsViewsTest : public QObject {
     rig_->onEngine([](station::Station& s) { s.frmRotor.RotorStep.setText("1"); });
     child<QPushButton>(v, "Save")->click();
     QTRY_VERIFY(mark());
-    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_step"),
-             std::optional<std::string>("1"));
+    QCOMPARE(rig_->stored("Config", "Rotor_step"), std::optional<std::string>("1"));
   }
 
   void linkViewOffersHamlibNetWithItsPortsAndTheirState() {
@@ -383,7 +388,7 @@ class SettingsViewsTest : public QObject {
     ui::SettingsWindowView& v = rig_->view("frmRadio");
     rig_->onEngine([](station::Station& s) { s.frmRadio.show(); });
     QTRY_VERIFY(v.isVisible());
-    auto rig2 = [this] { return rig_->settings.read(core::kAppName, "Rig2", "Radio_model"); };
+    auto rig2 = [this] { return rig_->stored("Rig2", "Radio_model"); };
     auto* del = child<QPushButton>(v, "RadioDelete");
 
     del->click();  // nothing selected
@@ -407,8 +412,7 @@ class SettingsViewsTest : public QObject {
     QTRY_VERIFY(v.findChild<QMessageBox*>(QStringLiteral("Question")));
     v.findChild<QMessageBox*>(QStringLiteral("Question"))->button(QMessageBox::Yes)->click();
     QTRY_COMPARE(rig2(), std::optional<std::string>());
-    QCOMPARE(rig_->settings.read(core::kAppName, "Rig1", "Radio_model"),
-             std::optional<std::string>("IC-910"));
+    QCOMPARE(rig_->stored("Rig1", "Radio_model"), std::optional<std::string>("IC-910"));
   }
 
   // The radio number names the settings section: it takes digits only, and Save refuses a
@@ -465,7 +469,7 @@ class SettingsViewsTest : public QObject {
                             "Offset, Azimuth is empty.\nOffset, Elevation is empty.\n"
                             "Park, Azimuth is empty.\nPark, Elevation is empty.\n"
                             "Time-out (s) is empty."));
-    QCOMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_mode"), std::nullopt);
+    QCOMPARE(rig_->stored("Config", "Rotor_mode"), std::nullopt);
 
     rig_->onEngine([](station::Station& s) {
       for (core::Control* c :
@@ -480,8 +484,7 @@ class SettingsViewsTest : public QObject {
              QStringLiteral("Park, Azimuth must be from 0 to 450."));
     rig_->onEngine([](station::Station& s) { s.frmRotor.RotorAzPark.setText("180"); });
     child<QPushButton>(rotor, "Save")->click();
-    QTRY_COMPARE(rig_->settings.read(core::kAppName, "Config", "Rotor_AzPark"),
-                 std::optional<std::string>("180"));
+    QTRY_COMPARE(rig_->stored("Config", "Rotor_AzPark"), std::optional<std::string>("180"));
 
     // The radio window checks only what applies to the model: an FT-817 has no address.
     ui::SettingsWindowView& radio = rig_->view("frmRadio");
@@ -498,7 +501,7 @@ class SettingsViewsTest : public QObject {
     QCOMPARE(radio.findChild<QMessageBox*>(QStringLiteral("Notice"))->text(),
              QStringLiteral("Reply timeout (ms) is empty.\nLoop delay (ms) is not a whole "
                             "number."));
-    QCOMPARE(rig_->settings.read(core::kAppName, "Rig2", "Radio_delay"), std::nullopt);
+    QCOMPARE(rig_->stored("Rig2", "Radio_delay"), std::nullopt);
   }
 
  private:
