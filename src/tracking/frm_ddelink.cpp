@@ -121,16 +121,23 @@ void Command2_Click(TrackingContext& st) {
   d.hide();
   // Edits not saved go with the window: it shows the stored link again, which is the one in
   // use (the link is set up from the window only by Save).
+  ShowStoredLink(st);
+  d.Decimal.setText(st.store.read("Config", "Decimal_Separator", "."));
+}
+
+void ShowStoredLink(TrackingContext& st) {
+  FrmDdelink& d = st.frmDdelink;
   const char* config = "Config";
   d.HamlibAddress.setText(st.store.read(config, "Hamlib_address", "127.0.0.1"));
   d.HamlibRigPort.setText(st.store.read(config, "Hamlib_rig_port", "4532"));
   d.HamlibRotPort.setText(st.store.read(config, "Hamlib_rot_port", "4533"));
+  d.HamlibUplinkRigPort.setText(st.store.read(config, "Hamlib_uplink_rig_port", "4534"));
+  d.HamlibAllow.setText(st.store.read(config, "Hamlib_allow", "own"));
   d.DDEFormat.setText(st.store.read(config, "Dde_format", ""));
   d.SourceApplication.setText(st.store.read(config, "Dde_source", "GSC"));
   d.Topic.setText(st.store.read(config, "Dde_topic", "Tracking"));
   d.Item.setText(st.store.read(config, "Dde_item", "Tracking"));
   d.Interval.setText(st.store.read(config, "Dde_period", "3"));
-  d.Decimal.setText(st.store.read(config, "Decimal_Separator", "."));
 }
 
 }  // namespace vexo::tracking

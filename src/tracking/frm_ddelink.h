@@ -50,6 +50,10 @@ class FrmDdelink : public core::Window {
 void DDEFormat_Change(TrackingContext& st);
 // "Save".
 void Command1_Click(TrackingContext& st);
+// The stored link settings into the window's fields: the Hamlib NET fields first (the format
+// opens its endpoints with them), then the format (choosing it fills its defaults), then the
+// stored service, topic, item and period over those defaults. Not the decimal separator.
+void ShowStoredLink(TrackingContext& st);
 // "Close": hides the window and shows the stored link settings again (edits not saved go).
 void Command2_Click(TrackingContext& st);
 

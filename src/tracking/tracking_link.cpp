@@ -1,6 +1,7 @@
 #include "tracking/tracking_link.h"
 
 #include "core/text_helpers.h"
+#include "tracking/frm_ddelink.h"
 #include "tracking/frm_sats.h"
 #include "tracking/tracking_context.h"
 #include "tracking/tracking_formats.h"
@@ -8,9 +9,6 @@
 namespace vexo::tracking {
 
 namespace {
-
-const char* const kConfig = "Config";
-
 void dropConversation(TrackingLink& link) {
   link.conversation.reset();
   link.mode = LinkMode::None;
@@ -38,19 +36,8 @@ class PollScope {
 
 void StartUpLink(TrackingContext& st) {
   FrmDdelink& d = st.frmDdelink;
-  // The Hamlib NET fields before the format, which opens its endpoints with them.
-  d.HamlibAddress.setText(st.store.read(kConfig, "Hamlib_address", "127.0.0.1"));
-  d.HamlibRigPort.setText(st.store.read(kConfig, "Hamlib_rig_port", "4532"));
-  d.HamlibRotPort.setText(st.store.read(kConfig, "Hamlib_rot_port", "4533"));
-  d.HamlibUplinkRigPort.setText(st.store.read(kConfig, "Hamlib_uplink_rig_port", "4534"));
-  d.HamlibAllow.setText(st.store.read(kConfig, "Hamlib_allow", "own"));
-  // The format first: choosing it fills its defaults, which the stored fields then replace.
-  d.DDEFormat.setText(st.store.read(kConfig, "Dde_format", ""));
+  ShowStoredLink(st);
   d.Command3.setEnabled(d.DDEFormat.text() == "Nova");
-  d.SourceApplication.setText(st.store.read(kConfig, "Dde_source", "GSC"));
-  d.Topic.setText(st.store.read(kConfig, "Dde_topic", "Tracking"));
-  d.Item.setText(st.store.read(kConfig, "Dde_item", "Tracking"));
-  d.Interval.setText(st.store.read(kConfig, "Dde_period", "3"));
 
   const std::string format = d.DDEFormat.text();
   if (st.linkSettingsChanged) st.linkSettingsChanged();

@@ -360,6 +360,29 @@ TEST_F(LinkTest, SaveStoresFieldsAndSetsUpTheLink) {
   EXPECT_EQ(st.link.LinkTopic, "Orbitron|Tracking");
 }
 
+// "Close" drops every edit not saved: each field shows its stored value again (the uplink rig
+// port and the allowed users once kept their edits).
+TEST_F(LinkTest, CloseShowsTheStoredLinkAgain) {
+  put("Config", "Hamlib_uplink_rig_port", "4600");
+  put("Config", "Hamlib_allow", "own sam");
+  station::Station& st = startWithFormat("Orbitron", "2");
+  tracking::FrmDdelink& d = st.frmDdelink;
+  std::vector<core::Control*> fields{&d.DDEFormat,     &d.SourceApplication,
+                                     &d.Topic,         &d.Item,
+                                     &d.Interval,      &d.Decimal,
+                                     &d.HamlibAddress, &d.HamlibRigPort,
+                                     &d.HamlibRotPort, &d.HamlibUplinkRigPort,
+                                     &d.HamlibAllow};
+  std::vector<std::string> stored;
+  for (core::Control* c : fields) stored.push_back(c->text());
+  for (core::Control* c : fields) c->setText("9");
+  d.Command2.click();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(fields[i]->text(), stored[i]) << fields[i]->name();
+  EXPECT_EQ(d.HamlibUplinkRigPort.text(), "4600");
+  EXPECT_EQ(d.HamlibAllow.text(), "own sam");
+}
+
 TEST_F(LinkTest, StoredCommaIntervalWaitsForSave) {
   // At start-up the separator is still ".", so "0,5" reads as 0.
   startProgram("GSC", "Tracking");

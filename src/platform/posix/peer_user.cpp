@@ -127,46 +127,49 @@ bool DiagAvailable() {
   return s == 1;
 }
 
-long ScanPeerUid(const sockaddr_in& peer, const sockaddr_in& ours) {
+namespace {
+
+// One socket of /proc/net/tcp, as the scans need it.
+struct TcpRow {
+  unsigned localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0, state = 0;
+  unsigned long owner = 0, inode = 0;
+};
+
+// The uid of the first socket of the table `matches` takes, or -1.
+long ScanTcpTable(const std::function<bool(const TcpRow&)>& matches) {
   FILE* f = std::fopen("/proc/net/tcp", "re");
   if (!f) return -1;
   char line[512];
   long uid = -1;
   bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
   while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
-    unsigned localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0;
-    unsigned long owner = 0, inode = 0;
-    if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %lu %*d %lu", &localAddr,
-                    &localPort, &remoteAddr, &remotePort, &owner, &inode) != 6)
+    TcpRow r;
+    if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %X %*X:%*X %*X:%*X %*X %lu %*d %lu", &r.localAddr,
+                    &r.localPort, &r.remoteAddr, &r.remotePort, &r.state, &r.owner, &r.inode) != 7)
       continue;
-    // The peer's socket: its local end is the peer's address, its remote end ours; held by a
-    // process.
-    if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
-        remoteAddr == ours.sin_addr.s_addr && remotePort == ntohs(ours.sin_port) && inode != 0)
-      uid = static_cast<long>(owner);
+    if (matches(r)) uid = static_cast<long>(r.owner);
   }
   std::fclose(f);
   return uid;
 }
 
+}  // namespace
+
+long ScanPeerUid(const sockaddr_in& peer, const sockaddr_in& ours) {
+  // The peer's socket: its local end is the peer's address, its remote end ours; held by a
+  // process.
+  return ScanTcpTable([&](const TcpRow& r) {
+    return r.localAddr == peer.sin_addr.s_addr && r.localPort == ntohs(peer.sin_port) &&
+           r.remoteAddr == ours.sin_addr.s_addr && r.remotePort == ntohs(ours.sin_port) &&
+           r.inode != 0;
+  });
+}
+
 long ScanListenerUid(int port) {
-  FILE* f = std::fopen("/proc/net/tcp", "re");
-  if (!f) return -1;
-  char line[512];
-  long uid = -1;
-  bool heading = std::fgets(line, sizeof line, f) != nullptr;  // skipped
-  while (heading && uid < 0 && std::fgets(line, sizeof line, f)) {
-    unsigned localAddr = 0, localPort = 0, state = 0;
-    unsigned long owner = 0;
-    if (std::sscanf(line, " %*u: %8X:%4X %*X:%*X %X %*X:%*X %*X:%*X %*X %lu", &localAddr,
-                    &localPort, &state, &owner) != 4)
-      continue;
-    if (state == kListen && static_cast<int>(localPort) == port &&
-        (localAddr == htonl(INADDR_LOOPBACK) || localAddr == 0))
-      uid = static_cast<long>(owner);
-  }
-  std::fclose(f);
-  return uid;
+  return ScanTcpTable([&](const TcpRow& r) {
+    return r.state == kListen && static_cast<int>(r.localPort) == port &&
+           (r.localAddr == htonl(INADDR_LOOPBACK) || r.localAddr == 0);
+  });
 }
 
 }  // namespace peeruser
