@@ -84,7 +84,7 @@ while IFS= read -r file; do
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 # The main window's state fields, touched as text or values outside the binding.
-state_fields='(Satellite|Azimuth|Elevation|DownlinkDDEFreq|UplinkDDEFreq|DownlinkFreq|UplinkFreq|DownlinkMode|UplinkMode)'
+state_fields='(Satellite|Azimuth|Elevation|DownlinkDDEFreq|UplinkDDEFreq|DownlinkFreq|UplinkFreq|DownlinkMode|UplinkMode|DownlinkIndex|UplinkIndex)'
 value_fields='(SliderDownlink|SliderUplink|TrackRev|TrackDir|Slider|DownlinkRSSI|RotorAuto)'
 field_access="\\.${state_fields}\\.(text|setText|setForeColour)[[:space:]]*\\(|\\.${value_fields}\\.(value|setValue|checked|enabled|setEnabled)[[:space:]]*\\("
 while IFS= read -r file; do

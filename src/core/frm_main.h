@@ -1,10 +1,9 @@
 // frmMain: the main window model.
 //
-// Its satellite, angle, frequency, mode, master, tracking-sense, slider, signal-bar and "Auto
-// update" controls show core::StationState through core::MainWindowBinding, which alone writes
-// them and reads the operator's input from them. Its other controls are still the engine's: the
-// selected radios (writing `DownlinkIndex` or `UplinkIndex` runs that control's change handler
-// inside the writer), the ±10 kHz buttons, the rotor frame and the raw link text. The four
+// Its satellite, angle, frequency, mode, master, tracking-sense, slider, signal-bar, "Auto
+// update" and selected-radio controls show core::StationState through core::MainWindowBinding,
+// which alone writes them and reads the operator's input from them. Its other controls are
+// still the engine's: the ±10 kHz buttons, the rotor frame and the raw link text. The four
 // timers drive all periodic work. Key preview: onKey receives every key press first.
 #pragma once
 
@@ -40,8 +39,8 @@ class FrmMain : public Window {
   Control& DownlinkMode;
   Control& UplinkFreq;
   Control& DownlinkFreq;
-  Control& UplinkIndex;    // the engine's own: the selected radios
-  Control& DownlinkIndex;  // (the order of the members is the order of the window's controls)
+  Control& UplinkIndex;    // the selected radios (state); the order of the members is the
+  Control& DownlinkIndex;  // order of the window's controls
   Control& RotorAuto;      // state
   Control& SliderUplink;   // the master boxes (state)
   Control& SliderDownlink;

@@ -6,9 +6,10 @@ namespace vexo::core {
 
 namespace {
 constexpr StateField kFields[] = {
-    StateField::Satellite,        StateField::Azimuth,        StateField::Elevation,
-    StateField::DownlinkTracking, StateField::UplinkTracking, StateField::DownlinkRadio,
-    StateField::UplinkRadio,      StateField::DownlinkMode,   StateField::UplinkMode,
+    StateField::Satellite,         StateField::Azimuth,         StateField::Elevation,
+    StateField::DownlinkTracking,  StateField::UplinkTracking,  StateField::DownlinkRadio,
+    StateField::UplinkRadio,       StateField::DownlinkMode,    StateField::UplinkMode,
+    StateField::DownlinkSelection, StateField::UplinkSelection,
 };
 // The fields shown by values (check boxes, options, slider, bar) rather than by text.
 constexpr StateField kValueFields[] = {StateField::Master, StateField::Sense, StateField::Slider,
@@ -28,6 +29,9 @@ MainWindowBinding::MainWindowBinding(FrmMain& window, StationState& state, const
     control(f).onChange = [this, f] { take(f); };
     show(f);
   }
+  // A radio picked from a list arrives as a click.
+  for (StateField f : {StateField::DownlinkSelection, StateField::UplinkSelection})
+    control(f).onClick = [this, f] { take(f); };
   // Values the operator changes (or a view, or a test acting as one) reach the state here.
   windowToken_ = w_.subscribe([this](const Control* c, Prop p) {
     if (p == Prop::Value && c) takeValue(*c);
@@ -39,6 +43,8 @@ MainWindowBinding::~MainWindowBinding() {
   s_.unsubscribe(token_);
   w_.unsubscribe(windowToken_);
   for (StateField f : kFields) control(f).onChange = nullptr;
+  w_.DownlinkIndex.onClick = nullptr;
+  w_.UplinkIndex.onClick = nullptr;
 }
 
 void MainWindowBinding::takeValue(const Control& c) {
@@ -99,6 +105,10 @@ Control& MainWindowBinding::control(StateField field) {
       return w_.DownlinkRSSI;
     case StateField::RotorAuto:
       return w_.RotorAuto;
+    case StateField::DownlinkSelection:
+      return w_.DownlinkIndex;
+    case StateField::UplinkSelection:
+      return w_.UplinkIndex;
   }
   return w_.Satellite;
 }
@@ -165,6 +175,12 @@ void MainWindowBinding::show(StateField field) {
     case StateField::UplinkMode:
       text = s_.uplink().mode;
       break;
+    case StateField::DownlinkSelection:
+      text = s_.selectedRadio(true).text();
+      break;
+    case StateField::UplinkSelection:
+      text = s_.selectedRadio(false).text();
+      break;
     default:
       break;
   }
@@ -211,6 +227,16 @@ void MainWindowBinding::take(StateField field) {
     case StateField::UplinkMode:
       s_.setMode(false, text);
       break;
+    case StateField::DownlinkSelection:
+    case StateField::UplinkSelection: {
+      taking_ = false;  // the radio switch writes other fields: those are shown
+      // The list holds "None" and the profile numbers; anything else that reads as no number
+      // is no radio, as it always was.
+      const double number = ParseNumber(text, decimal_.text());
+      const RadioSelection chosen{number > 0 ? static_cast<int>(number) : 0, text == "None"};
+      s_.selectRadio(field == StateField::DownlinkSelection, chosen);
+      break;
+    }
     default:
       break;
   }

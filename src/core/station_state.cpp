@@ -95,6 +95,16 @@ void StationState::setRotorAuto(bool on) {
   notify(StateField::RotorAuto);
 }
 
+void StationState::selectRadio(bool isDownlink, RadioSelection selection) {
+  RadioSelection& current = isDownlink ? downSelection_ : upSelection_;
+  // A change of what is shown is a change of choice: picking "None" from the list after the
+  // station released the radio runs the release once more, as it always did.
+  const bool changed = selection.text() != current.text();
+  current = selection;
+  notify(isDownlink ? StateField::DownlinkSelection : StateField::UplinkSelection);
+  if (changed && radioSelected) radioSelected(isDownlink);
+}
+
 int StationState::subscribe(std::function<void(StateField)> observer) {
   observers_.emplace_back(nextToken_, std::move(observer));
   return nextToken_++;

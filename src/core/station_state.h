@@ -11,7 +11,8 @@
 // can be used as a number. An angle likewise.
 //
 // Changes that make the station act raise one event each, here and nowhere else:
-// `satelliteChanged` when the satellite differs from before, `sliderMoved` when the slider does.
+// `satelliteChanged` when the satellite differs from before, `sliderMoved` when the slider does,
+// `radioSelected` when a direction's chosen radio does.
 // Views are told of every value set, changed or not, so a field the operator typed in shows what
 // the station set after it.
 //
@@ -95,6 +96,20 @@ enum class StateField : std::uint8_t {
   Slider,
   Signal,
   RotorAuto,
+  DownlinkSelection,
+  UplinkSelection,
+};
+
+// The radio profile chosen for a direction: its number (1..), or 0 for none. None is shown as
+// "None" when the operator picked it from the list, and as an empty list when the station
+// released the radio (a satellite change, shut-down); the event log quotes what is shown.
+struct RadioSelection {
+  int number = 0;
+  bool noneChosen = false;
+  std::string text() const {
+    return number > 0 ? std::to_string(number) : noneChosen ? "None" : "";
+  }
+  friend bool operator==(const RadioSelection&, const RadioSelection&) = default;
 };
 
 class StationState {
@@ -149,10 +164,19 @@ class StationState {
   bool rotorAuto() const { return rotorAuto_; }
   void setRotorAuto(bool on);
 
-  // The station's reactions, filled in by the station: to a new satellite, and to the slider
-  // moved (by the operator or by the station).
+  // The radio chosen for each direction. A different choice raises radioSelected, which
+  // releases the radio chosen before and opens and activates the new one.
+  const RadioSelection& selectedRadio(bool isDownlink) const {
+    return isDownlink ? downSelection_ : upSelection_;
+  }
+  void selectRadio(bool isDownlink, RadioSelection selection);
+  void selectRadio(bool isDownlink, int number) { selectRadio(isDownlink, RadioSelection{number}); }
+
+  // The station's reactions, filled in by the station: to a new satellite, to the slider
+  // moved (by the operator or by the station), and to another radio chosen for a direction.
   std::function<void()> satelliteChanged;
   std::function<void()> sliderMoved;
+  std::function<void(bool isDownlink)> radioSelected;
 
   // Views subscribe to be told of every change; returns a token for unsubscribe().
   int subscribe(std::function<void(StateField)> observer);
@@ -173,6 +197,8 @@ class StationState {
   int sliderHz_ = 0;
   SignalBar signal_;
   bool rotorAuto_ = false;
+  RadioSelection downSelection_;
+  RadioSelection upSelection_;
   std::vector<std::pair<int, std::function<void(StateField)>>> observers_;
   int nextToken_ = 1;
 };

@@ -232,13 +232,6 @@ void TrackDir_DblClick(RadioContext& st) {
 }
 
 void SendShownFrequenciesToRadios(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
-  for (core::Control* index : {&w.DownlinkIndex, &w.UplinkIndex}) {
-    const std::string& text = index->text();
-    std::size_t first = text.find_first_not_of(' ');
-    std::size_t last = text.find_last_not_of(' ');
-    index->setText(first == std::string::npos ? "" : text.substr(first, last - first + 1));
-  }
   UpdateDownlink(st);
   UpdateUplink(st);
 }

@@ -38,18 +38,12 @@ constexpr Side kUplink{false,
                        "Error opening uplink port, ",
                        "Uplink port opened succesfuly, "};
 
-// The radio number as typed, without the blanks around it (" 1 " is radio 1).
-std::string trimmedNumber(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Reads one key of the radio profile and parses it with the live decimal separator.
 class Profile {
  public:
-  Profile(RadioContext& st, const std::string& radioNumber)
-      : st_(st), section_("Rig" + trimmedNumber(radioNumber)) {}
+  Profile(RadioContext& st, int radioNumber)
+      : st_(st), section_(core::SettingsStore::rig(radioNumber)) {}
+  const std::string& section() const { return section_; }
   std::string text(const char* key, const char* def = "") const {
     return st_.store.read(section_, key, def);
   }
@@ -154,10 +148,10 @@ int choosePort(RadioContext& st, RadioChannel& ch, const RadioChannel& other, co
   return 0;
 }
 
-int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
-                const core::Control& index, const Side& side) {
+int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other, int radioNumber,
+                const Side& side) {
   st.log.event(side.openingLine);
-  Profile p(st, index.text());
+  Profile p(st, radioNumber);
   st.ports.lastOpenFailure = {p.text("Radio_port", "None"), "", ""};
   loadProfile(st, ch, p, side);
   loadMasterInterval(st, p, side);
@@ -165,7 +159,7 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
   loadAccessoryPort(st, ch, p);
   const ModelRow* row = st.models.find(ch.Model);
   if (row && row->openPort) {  // the model's library opens the device itself
-    if (int status = row->openPort(st, ch, other, "Rig" + index.text())) {
+    if (int status = row->openPort(st, ch, other, p.section())) {
       st.log.event(side.errorLine);
       return status;
     }
@@ -182,7 +176,7 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
 
 int OpenDownlinkPort(RadioContext& station) {
   return openChannel(station, station.DownlinkChannel, station.UplinkChannel,
-                     station.frmMain.DownlinkIndex, kDownlink);
+                     station.state.selectedRadio(true).number, kDownlink);
 }
 
 void CloseChannelPort(RadioContext& station, RadioChannel& ch) {
@@ -193,7 +187,7 @@ void CloseChannelPort(RadioContext& station, RadioChannel& ch) {
 
 int OpenUplinkPort(RadioContext& station) {
   return openChannel(station, station.UplinkChannel, station.DownlinkChannel,
-                     station.frmMain.UplinkIndex, kUplink);
+                     station.state.selectedRadio(false).number, kUplink);
 }
 
 }  // namespace vexo::radio

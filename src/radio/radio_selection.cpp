@@ -88,10 +88,9 @@ int AutoSelectRadio(RadioContext& st, bool downlink) {
 }
 
 void SwitchDownlinkRadio(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
   RadioChannel& down = st.DownlinkChannel;
   const RadioChannel& up = st.UplinkChannel;
-  st.log.event("Downlink Radio Changed to " + w.DownlinkIndex.text() + ", ");
+  st.log.event("Downlink Radio Changed to " + st.state.selectedRadio(true).text() + ", ");
   if (down.Handle != 0) {
     const ModelRow* row = st.models.find(down.Model);
     bool sharedWithUplink = down.Model == up.Model && down.Handle == up.Handle &&
@@ -101,7 +100,7 @@ void SwitchDownlinkRadio(RadioContext& st) {
   if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
   if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) CloseChannelPort(st, down);
   down.Handle = 0;
-  if (st.ParseNumber(w.DownlinkIndex.text()) == 0) return;
+  if (st.state.selectedRadio(true).number == 0) return;
 
   if (OpenDownlinkPort(st) != 0) {
     down.Handle = 0;
@@ -120,14 +119,13 @@ void SwitchDownlinkRadio(RadioContext& st) {
 }
 
 void SwitchUplinkRadio(RadioContext& st) {
-  core::FrmMain& w = st.frmMain;
   RadioChannel& up = st.UplinkChannel;
   RadioChannel& down = st.DownlinkChannel;
   if (up.Handle != 0 && !(up.Model == down.Model && up.Handle == down.Handle)) ParkUplinkRadio(st);
   if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
   if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) CloseChannelPort(st, up);
   up.Handle = 0;
-  if (st.ParseNumber(w.UplinkIndex.text()) == 0) return;
+  if (st.state.selectedRadio(false).number == 0) return;
 
   if (OpenUplinkPort(st) != 0) {
     up.Handle = 0;

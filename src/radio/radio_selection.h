@@ -7,7 +7,7 @@
 // 0, release its port, open the new radio's port, activate it and write its accessory byte
 // (ORed with the other channel's when both use one address).
 //
-// Called through the change handlers of frmMain's DownlinkIndex and UplinkIndex.
+// Run by the station state's radioSelected event, when a direction's chosen radio changes.
 // Text tests are exact as to capitals unless a text is lowered first.
 #pragma once
 

@@ -12,11 +12,9 @@ void Wire(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioContext* s = &st;
 
-  // Typing a number and picking one from the list both reselect the radio.
-  w.DownlinkIndex.onChange = [s] { SwitchDownlinkRadio(*s); };
-  w.DownlinkIndex.onClick = [s] { SwitchDownlinkRadio(*s); };
-  w.UplinkIndex.onChange = [s] { SwitchUplinkRadio(*s); };
-  w.UplinkIndex.onClick = [s] { SwitchUplinkRadio(*s); };
+  st.state.radioSelected = [s](bool isDownlink) {
+    isDownlink ? SwitchDownlinkRadio(*s) : SwitchUplinkRadio(*s);
+  };
 
   w.RadioControlLoopTimer.onTick = [s] { RunControlLoopTick(*s); };
   w.SliderTimer.onTick = [s] { CentreSlider(*s); };

@@ -276,8 +276,8 @@ void ShutDown(Station& st) {
   radio::CloseChannelPort(st, st.UplinkChannel);
   st.DownlinkChannel.Handle = 0;
   st.UplinkChannel.Handle = 0;
-  w.DownlinkIndex.setText("");
-  w.UplinkIndex.setText("");
+  st.state.selectRadio(true, 0);
+  st.state.selectRadio(false, 0);
 
   // The rotor port.
   rotor::CloseRotorPort(st);

@@ -42,7 +42,6 @@ void ParkRotor(Station& st) {
 }
 
 void ArrangeForSatellite(Station& st) {
-  core::FrmMain& w = st.frmMain;
   st.radio.TncCountdown = 10;
   rotor::ResetFlipDetection(st);
 
@@ -69,15 +68,13 @@ void ArrangeForSatellite(Station& st) {
   }
   rotorHandle = 0;
 
-  w.DownlinkIndex.setText("");
-  w.UplinkIndex.setText("");
+  st.state.selectRadio(true, 0);
+  st.state.selectRadio(false, 0);
 
   if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
 
-  int down = radio::AutoSelectRadio(st, true);
-  w.DownlinkIndex.setText(down ? std::to_string(down) : "");
-  int up = radio::AutoSelectRadio(st, false);
-  w.UplinkIndex.setText(up ? std::to_string(up) : "");
+  st.state.selectRadio(true, radio::AutoSelectRadio(st, true));
+  st.state.selectRadio(false, radio::AutoSelectRadio(st, false));
 
   const bool rotorPortNamed = ports::NamesSerialPort(st.frmRotor.RotorPort.text()) ||
                               st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;

@@ -19,29 +19,21 @@ bool tracking(const Station& st) {
          sat.find("NO SATELLITE") == std::string::npos;
 }
 
-int selected(Station& st, const core::Control& index) {
-  return static_cast<int>(st.ParseNumber(index.text()));
-}
-
-std::string text(int n) {
-  return n ? std::to_string(n) : "";
-}
-
 }  // namespace
 
 void ReselectAfterProfileSaved(Station& st, int radioNumber) {
   if (!tracking(st)) return;
-  core::FrmMain& w = st.frmMain;
+  core::StationState& s = st.state;
   const int down = radio::AutoSelectRadio(st, true);
   const int up = radio::AutoSelectRadio(st, false);
-  const int oldDown = selected(st, w.DownlinkIndex), oldUp = selected(st, w.UplinkIndex);
+  const int oldDown = s.selectedRadio(true).number, oldUp = s.selectedRadio(false).number;
   if (down == oldDown && up == oldUp && radioNumber != oldDown && radioNumber != oldUp) return;
   st.log.event("Radio settings saved, choosing the radios again, ");
   // Both released first, so a port the two shared is closed before either opens it again.
-  w.DownlinkIndex.setText("");
-  w.UplinkIndex.setText("");
-  w.DownlinkIndex.setText(text(down));
-  w.UplinkIndex.setText(text(up));
+  s.selectRadio(true, 0);
+  s.selectRadio(false, 0);
+  s.selectRadio(true, down);
+  s.selectRadio(false, up);
 }
 
 void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
@@ -51,13 +43,14 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
     const int n = ports::ComNumber(st, portText);
     return std::find(changed.begin(), changed.end(), n) != changed.end();
   };
-  auto radioPort = [&](const core::Control& index) {
-    return st.store.read(core::SettingsStore::rig(selected(st, index)), "Radio_port", "");
+  core::StationState& s = st.state;
+  auto radioPort = [&](bool isDownlink) {
+    return st.store.read(core::SettingsStore::rig(s.selectedRadio(isDownlink).number), "Radio_port",
+                         "");
   };
-  core::FrmMain& w = st.frmMain;
-  const std::string down = w.DownlinkIndex.text(), up = w.UplinkIndex.text();
-  const bool downAffected = st.DownlinkChannel.Handle != 0 && onChanged(radioPort(w.DownlinkIndex));
-  const bool upAffected = st.UplinkChannel.Handle != 0 && onChanged(radioPort(w.UplinkIndex));
+  const core::RadioSelection down = s.selectedRadio(true), up = s.selectedRadio(false);
+  const bool downAffected = st.DownlinkChannel.Handle != 0 && onChanged(radioPort(true));
+  const bool upAffected = st.UplinkChannel.Handle != 0 && onChanged(radioPort(false));
   const bool rotorAffected = st.ports.RotorHandle != 0 && onChanged(st.frmRotor.RotorPort.text());
   if (!downAffected && !upAffected && !rotorAffected) return;
   st.log.event("Opening the ports in use again on their new devices, ");
@@ -70,10 +63,10 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
     }
     rotorHandle = 0;
   }
-  if (downAffected) w.DownlinkIndex.setText("");
-  if (upAffected) w.UplinkIndex.setText("");
-  if (downAffected) w.DownlinkIndex.setText(down);
-  if (upAffected) w.UplinkIndex.setText(up);
+  if (downAffected) s.selectRadio(true, 0);
+  if (upAffected) s.selectRadio(false, 0);
+  if (downAffected) s.selectRadio(true, down);
+  if (upAffected) s.selectRadio(false, up);
   if (rotorAffected) rotor::OpenRotorPort(st);
 }
 

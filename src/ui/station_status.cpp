@@ -38,13 +38,12 @@ std::optional<double> angle(const core::Angle& a) {
 }
 
 void addRadio(station::Station& s, StationStatus& out, const char* direction,
-              const core::Control& index, const radio::RadioChannel& ch,
+              const core::RadioSelection& chosen, const radio::RadioChannel& ch,
               const station::DeviceStatus& device) {
-  const std::string& number = index.text();
-  if (number.empty() || number == "None") return;
+  if (chosen.number == 0) return;
   RadioStatus r;
   r.direction = direction;
-  r.number = number;
+  r.number = chosen.text();
   r.model = ch.Model;
   r.device = deviceName(s, ch.ComPort, ch.Handle);
   r.state = ViewDeviceState(device, s.ports.deviceOf(ch.Handle) != nullptr);
@@ -100,8 +99,8 @@ StationStatus ReadStationStatus(station::Station& s) {
   }
 
   const station::DeviceStatuses devices = station::ReadDeviceStatuses(s);
-  addRadio(s, out, "Downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel, devices.downlink);
-  addRadio(s, out, "Uplink", s.frmMain.UplinkIndex, s.UplinkChannel, devices.uplink);
+  addRadio(s, out, "Downlink", s.state.selectedRadio(true), s.DownlinkChannel, devices.downlink);
+  addRadio(s, out, "Uplink", s.state.selectedRadio(false), s.UplinkChannel, devices.uplink);
 
   RotorStatus& rot = out.rotor;
   rot.type = s.frmRotor.RotorType.text().empty() ? "None" : s.frmRotor.RotorType.text();
@@ -126,14 +125,14 @@ StationStatus ReadStationStatus(station::Station& s) {
 
 std::string QuitQuestion(station::Station& s) {
   std::vector<std::string> active;
-  auto radio = [&](const char* direction, const core::Control& index,
+  auto radio = [&](const char* direction, const core::RadioSelection& chosen,
                    const radio::RadioChannel& ch) {
     if (ch.Handle == 0) return;
-    std::string number = index.text().empty() ? "" : " " + index.text();
+    std::string number = chosen.text().empty() ? "" : " " + chosen.text();
     active.push_back(std::string("the ") + direction + " radio" + number + " (" + ch.Model + ")");
   };
-  radio("downlink", s.frmMain.DownlinkIndex, s.DownlinkChannel);
-  radio("uplink", s.frmMain.UplinkIndex, s.UplinkChannel);
+  radio("downlink", s.state.selectedRadio(true), s.DownlinkChannel);
+  radio("uplink", s.state.selectedRadio(false), s.UplinkChannel);
   if (s.ports.RotorHandle != 0) active.push_back("the rotor (" + s.frmRotor.RotorType.text() + ")");
   if (active.empty()) return "";
   std::string list;

@@ -292,15 +292,14 @@ TEST_F(ControlLoop, RadioIndexTypedWithBlanksSelectsThatRadio) {
   EXPECT_TRUE(has(heard(*rig), "Read edges"));                // activated
 }
 
-TEST_F(ControlLoop, UpdateRadioTrimsTheListsAndSendsNow) {
+TEST_F(ControlLoop, UpdateRadioSendsBothRadiosTheirFrequenciesNow) {
   w().DownlinkIndex.setText(" 1 ");
+  EXPECT_EQ("1", w().DownlinkIndex.text());  // the list shows the radio chosen
   heard(*rig);
   w().UpdateRadioButton.click();
-  EXPECT_EQ("1", w().DownlinkIndex.text());
-  // The trimmed text re-selects the radio, then both radios are sent their frequencies.
   V frames = heard(*rig);
   ASSERT_GE(frames.size(), 5u);
-  EXPECT_TRUE(has(frames, "Read edges"));
+  EXPECT_FALSE(has(frames, "Read edges"));  // the radio chosen stays as it is
   EXPECT_EQ((V{"Main", "Freq 145950000", "Sub", "Freq 435850000", "Main"}),
             V(frames.end() - 5, frames.end()));
 }

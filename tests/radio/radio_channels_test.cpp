@@ -65,9 +65,8 @@ TEST(OpenFailure, NamesThePortItsDeviceAndWhatToDo) {
 class ChannelTest : public testing::PortStationTest {
  protected:
   ChannelTest() {
-    // The radio-change handlers would open channels themselves; these tests call the openers.
-    st.frmMain.DownlinkIndex.onChange = nullptr;
-    st.frmMain.UplinkIndex.onChange = nullptr;
+    // The radio switch would open channels itself; these tests call the openers.
+    st.state.radioSelected = nullptr;
     st.frmMain.SliderDownlink.onClick = nullptr;
     st.frmMain.SliderUplink.onClick = nullptr;
     for (int com = 1; com <= 4; ++com) dev[com] = attach(com);
@@ -81,11 +80,11 @@ class ChannelTest : public testing::PortStationTest {
     for (auto& [k, v] : keys) put(rig, k, v);
   }
   int openDownlink(int n) {
-    st.frmMain.DownlinkIndex.setText(std::to_string(n));
+    st.state.selectRadio(true, n);
     return OpenDownlinkPort(st);
   }
   int openUplink(int n) {
-    st.frmMain.UplinkIndex.setText(std::to_string(n));
+    st.state.selectRadio(false, n);
     return OpenUplinkPort(st);
   }
   void rotorOn(const std::string& port, const std::string& baud = "9600") {

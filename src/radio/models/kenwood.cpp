@@ -48,11 +48,13 @@ using namespace steps;
 struct SharedPort {
   static bool get(const OpCall& c) {
     RadioContext& st = c.st;
-    auto comPort = [&](const core::Control& index) {
-      return ports::ComNumber(st, st.store.read("Rig" + index.text(), "Radio_port", ""));
+    auto comPort = [&](bool isDownlink) {
+      const int n = st.state.selectedRadio(isDownlink).number;
+      return ports::ComNumber(
+          st, n > 0 ? st.store.read(core::SettingsStore::rig(n), "Radio_port", "") : "");
     };
-    st.DownlinkChannel.ComPort = comPort(st.frmMain.DownlinkIndex);
-    st.UplinkChannel.ComPort = comPort(st.frmMain.UplinkIndex);
+    st.DownlinkChannel.ComPort = comPort(true);
+    st.UplinkChannel.ComPort = comPort(false);
     return st.DownlinkChannel.ComPort == st.UplinkChannel.ComPort;
   }
 };
