@@ -1,0 +1,133 @@
+#include "core/timelines.h"
+
+#include <utility>
+
+namespace vexo::core {
+
+Timelines::Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers)
+    : loop_(loop), base_(clock), fibers_(fibers), clock_(*this) {}
+
+Timelines::~Timelines() {
+  *alive_ = false;
+  if (!fibers_) return;
+  // Jobs still waiting are woken to unwind their stacks (their waits throw), so what they hold
+  // is released; jobs not started are dropped.
+  cancelling_ = true;
+  for (Line line : {Line::Radios, Line::Rotor}) {
+    LineState& s = state(line);
+    s.queue.clear();
+    while (s.running != 0) {
+      const platform::Fibers::Id id = s.running;
+      runningLine_ = line;
+      const bool ended = fibers_->resume(id);
+      runningLine_.reset();
+      if (ended || s.running == id) s.running = 0;
+    }
+  }
+}
+
+bool Timelines::inJob() const {
+  return fibers_ && fibers_->current() != 0;
+}
+
+bool Timelines::busy(Line line) const {
+  const LineState& s = state(line);
+  return s.running != 0 || !s.queue.empty();
+}
+
+void Timelines::run(Line line, std::function<void()> job, std::string slot) {
+  if (!fibers_ || cancelling_) {
+    if (!cancelling_) job();
+    return;
+  }
+  // A job of this line that starts more work for it owns the line already.
+  if (inJob() && runningLine_ == line) {
+    job();
+    return;
+  }
+  LineState& s = state(line);
+  bool replaced = false;
+  if (!slot.empty()) {
+    for (Job& queued : s.queue) {
+      if (queued.slot == slot) {
+        queued.work = std::move(job);
+        replaced = true;
+        break;
+      }
+    }
+  }
+  if (!replaced) s.queue.push_back(Job{std::move(job), std::move(slot)});
+  if (s.running != 0) return;
+  if (!inJob()) {
+    startNext(line);
+    return;
+  }
+  if (s.startPosted) return;
+  s.startPosted = true;
+  std::weak_ptr<bool> alive = alive_;
+  loop_.post([this, alive, line] {
+    if (alive.expired() || !*alive.lock()) return;
+    state(line).startPosted = false;
+    if (state(line).running == 0) startNext(line);
+  });
+}
+
+void Timelines::startNext(Line line) {
+  LineState& s = state(line);
+  if (s.running != 0 || s.queue.empty()) return;
+  std::function<void()> work = std::move(s.queue.front().work);
+  s.queue.pop_front();
+  s.running = fibers_->create([this, work = std::move(work)] {
+    try {
+      work();
+    } catch (const Cancelled&) {
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  });
+  resume(line, s.running);
+}
+
+void Timelines::resume(Line line, platform::Fibers::Id fiber) {
+  runningLine_ = line;
+  const bool ended = fibers_->resume(fiber);
+  runningLine_.reset();
+  if (ended) finished(line);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void Timelines::finished(Line line) {
+  state(line).running = 0;
+  startNext(line);
+  if (busy() || idleWaiters_.empty()) return;
+  std::vector<std::function<void()>> waiters;
+  waiters.swap(idleWaiters_);
+  for (auto& then : waiters) then();
+}
+
+void Timelines::whenIdle(std::function<void()> then) {
+  if (!busy()) {
+    then();
+    return;
+  }
+  idleWaiters_.push_back(std::move(then));
+}
+
+void Timelines::waitUntil(double deadline) {
+  if (!inJob() || !runningLine_) {
+    base_.sleepUntil(deadline);
+    return;
+  }
+  if (cancelling_) throw Cancelled{};
+  const Line line = *runningLine_;
+  const platform::Fibers::Id me = fibers_->current();
+  std::weak_ptr<bool> alive = alive_;
+  loop_.callAt(deadline, [this, alive, line, me] {
+    if (alive.expired() || !*alive.lock()) return;
+    if (state(line).running == me) resume(line, me);
+  });
+  fibers_->yield();
+  if (cancelling_) throw Cancelled{};
+}
+
+}  // namespace vexo::core

@@ -1,0 +1,103 @@
+// Timelines: device work that waits, run without holding the engine.
+//
+// Every device keeps its own time. Work on a device (a rotor command and its pause, a radio's
+// control-loop tick, an activation, a park) is a job on that device's timeline. Jobs of one
+// timeline run one after another, in the order given; jobs of different timelines overlap.
+// A job runs on the engine thread on a stack of its own (platform::Fibers): when it waits (a
+// command delay, a reply, a rotor pause) the engine goes on with its other events — the link,
+// the other devices, the windows, the endpoints — and the job continues when its wait is over.
+//
+//   engine thread:  link poll ─ window ─ rotor job ··(pause)·· ─ radio job ··(reply)·· ─ ...
+//   rotor line:     [command][ pause ........................ ][command]
+//   radio line:          [tick: read ·· set ·· read][tick ...]
+//
+// Without fibers (none given, the state most tests and tools build) a job runs at once and
+// its waits sleep the clock, exactly as the engine always did.
+//
+// Waits go through the clock (clock()): sleeping it inside a job yields the job, outside any
+// job it sleeps. Only the engine thread uses a Timelines.
+#pragma once
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+#include "platform/fibers.h"
+
+namespace vexo::core {
+
+enum class Line : unsigned char { Radios, Rotor };
+
+class Timelines {
+ public:
+  Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers);
+  ~Timelines();
+  Timelines(const Timelines&) = delete;
+  Timelines& operator=(const Timelines&) = delete;
+
+  // Whether jobs run on timelines (fibers were given) or at once.
+  bool overlapping() const { return fibers_ != nullptr; }
+
+  // Queues `job` on `line`; it starts when the line is free (at once if it is free now and no
+  // job is running, else after the current event). A job with a `slot` replaces a job of the
+  // same slot that has not started yet: the newest rotor position, one pending tick.
+  void run(Line line, std::function<void()> job, std::string slot = {});
+  // Whether the line has a job running or waiting to start.
+  bool busy(Line line) const;
+  bool busy() const { return busy(Line::Radios) || busy(Line::Rotor); }
+  // Whether the code running now is a job (its waits yield).
+  bool inJob() const;
+  // Calls `then` once no line has work left (at once when none has).
+  void whenIdle(std::function<void()> then);
+
+  // The clock the engine's waits use: now() as the platform's; sleepUntil() yields inside a job.
+  platform::Clock& clock() { return clock_; }
+
+ private:
+  struct Job {
+    std::function<void()> work;
+    std::string slot;
+  };
+  struct LineState {
+    std::deque<Job> queue;
+    platform::Fibers::Id running = 0;
+    bool startPosted = false;
+  };
+  class YieldingClock : public platform::Clock {
+   public:
+    explicit YieldingClock(Timelines& t) : t_(t) {}
+    double now() const override { return t_.base_.now(); }
+    std::string timeOfDay() const override { return t_.base_.timeOfDay(); }
+    void sleepUntil(double deadline) override { t_.waitUntil(deadline); }
+
+   private:
+    Timelines& t_;
+  };
+  struct Cancelled {};
+
+  void waitUntil(double deadline);
+  void startNext(Line line);
+  void resume(Line line, platform::Fibers::Id fiber);
+  void finished(Line line);
+  LineState& state(Line line) { return lines_[static_cast<int>(line)]; }
+  const LineState& state(Line line) const { return lines_[static_cast<int>(line)]; }
+
+  platform::EventLoop& loop_;
+  platform::Clock& base_;
+  platform::Fibers* fibers_;
+  YieldingClock clock_;
+  LineState lines_[2];
+  std::vector<std::function<void()>> idleWaiters_;
+  std::optional<Line> runningLine_;  // the line of the job running now
+  std::exception_ptr failure_;       // what a job threw, thrown again outside it
+  bool cancelling_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for wake-ups still pending
+};
+
+}  // namespace vexo::core
