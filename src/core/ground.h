@@ -17,6 +17,7 @@
 #include "core/settings_store.h"
 #include "core/station_state.h"
 #include "core/text_helpers.h"
+#include "core/timelines.h"
 #include "core/window_model.h"
 #include "platform/services.h"
 
@@ -27,7 +28,8 @@ struct Ground {
   SettingsStore& store;
   EventLog& log;
   FrmMain& frmMain;
-  StationState& state;  // the live state: satellite, angles, frequencies, modes
+  StationState& state;   // the live state: satellite, angles, frequencies, modes
+  Timelines& timelines;  // device work that waits runs there (its clock is os.clock)
   FrmMessage& frmMessage;
   int& SinglePassState;    // 0 off, 2 requested and no satellite yet, 1 satellite seen
   const Control& decimal;  // the link window's decimal separator, read live

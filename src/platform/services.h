@@ -8,6 +8,7 @@
 #include "platform/dde.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
+#include "platform/fibers.h"
 #include "platform/file_reader.h"
 #include "platform/parallel_port.h"
 #include "platform/serial_port.h"
@@ -28,6 +29,9 @@ struct Services {
   TcpServer* tcp = nullptr;
   // Other programs' files (Gpredict's transponder files); none: the station reads no such file.
   FileReader* files = nullptr;
+  // Stacks for device work that waits without holding the engine (core/timelines.h); none:
+  // device work runs at once and its waits sleep the engine, as tests calling steps expect.
+  Fibers* fibers = nullptr;
 };
 
 }  // namespace vexo::platform

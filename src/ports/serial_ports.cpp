@@ -116,6 +116,20 @@ std::string ReadFromPort(Ports& ports, int handle) {
   return bytes;
 }
 
+bool AwaitReadable(platform::SerialPort& d, platform::Clock& clock, double deadline,
+                   bool yielding) {
+  if (!yielding) return d.waitReadable(deadline);
+  // Fine steps first, as replies come within milliseconds; coarser ones for a silent device.
+  const double start = clock.now();
+  for (;;) {
+    const double now = clock.now();
+    if (d.waitReadable(now)) return true;  // a look, no wait
+    if (now >= deadline) return false;
+    const double step = now - start < 0.05 ? 0.002 : 0.01;
+    clock.sleepUntil(std::min(deadline, now + step));
+  }
+}
+
 namespace {
 
 bool waitOn(Ports& ports, platform::Clock& clock, int handle, double deadline, bool replyDue) {
@@ -125,7 +139,7 @@ bool waitOn(Ports& ports, platform::Clock& clock, int handle, double deadline, b
     return false;
   }
   const bool waits = deadline > clock.now();
-  if (d->waitReadable(deadline)) return true;
+  if (AwaitReadable(*d, clock, deadline, ports.timelines && ports.timelines->inJob())) return true;
   if (LineHealth* h = ports.healthOf(handle)) {
     if (replyDue && waits && ++h->silentWaits >= kSilentWaitsLimit) h->quiet = true;
     if (replyDue && h->probing) h->probeSpent = true;

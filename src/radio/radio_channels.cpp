@@ -174,9 +174,10 @@ int openChannel(RadioContext& st, RadioChannel& ch, const RadioChannel& other, i
 
 }  // namespace
 
-int OpenDownlinkPort(RadioContext& station) {
-  return openChannel(station, station.DownlinkChannel, station.UplinkChannel,
-                     station.state.selectedRadio(true).number, kDownlink);
+int OpenDownlinkPort(RadioContext& station, int radioNumber) {
+  station.DownlinkChannel.Number = radioNumber;
+  return openChannel(station, station.DownlinkChannel, station.UplinkChannel, radioNumber,
+                     kDownlink);
 }
 
 void CloseChannelPort(RadioContext& station, RadioChannel& ch) {
@@ -185,9 +186,9 @@ void CloseChannelPort(RadioContext& station, RadioChannel& ch) {
   if (row && row->closePort) row->closePort(station, ch);
 }
 
-int OpenUplinkPort(RadioContext& station) {
-  return openChannel(station, station.UplinkChannel, station.DownlinkChannel,
-                     station.state.selectedRadio(false).number, kUplink);
+int OpenUplinkPort(RadioContext& station, int radioNumber) {
+  station.UplinkChannel.Number = radioNumber;
+  return openChannel(station, station.UplinkChannel, station.DownlinkChannel, radioNumber, kUplink);
 }
 
 }  // namespace vexo::radio

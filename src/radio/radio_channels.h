@@ -13,6 +13,7 @@ struct RadioContext;
 
 // What is known of the radio selected for one direction.
 struct RadioChannel {
+  int Number = 0;  // the radio profile (Rig<n>) the channel was switched to, 0 = none
   int Handle = 0;  // PortHandle 1..3, 0 = no port and no active radio
   int ComPort = 0;
   std::string Model = "None";
@@ -36,8 +37,8 @@ inline constexpr int kDefaultLoopIntervalMs = 1000;
 // from its "Radio_delay" (ms); an absent, blank, zero or oversized value gives the default
 // interval and an event line. 0 on success (Handle is then 1..3), else non-zero: an error number,
 // or -1 when no port object could open the radio's COM port.
-int OpenDownlinkPort(RadioContext& station);
-int OpenUplinkPort(RadioContext& station);
+int OpenDownlinkPort(RadioContext& station, int radioNumber);
+int OpenUplinkPort(RadioContext& station, int radioNumber);
 // Closes the port of a channel: its port object, and what a model's own opener took.
 void CloseChannelPort(RadioContext& station, RadioChannel& ch);
 

@@ -87,10 +87,10 @@ int AutoSelectRadio(RadioContext& st, bool downlink) {
   }
 }
 
-void SwitchDownlinkRadio(RadioContext& st) {
+void SwitchDownlinkRadio(RadioContext& st, const core::RadioSelection& chosen) {
   RadioChannel& down = st.DownlinkChannel;
   const RadioChannel& up = st.UplinkChannel;
-  st.log.event("Downlink Radio Changed to " + st.state.selectedRadio(true).text() + ", ");
+  st.log.event("Downlink Radio Changed to " + chosen.text() + ", ");
   if (down.Handle != 0) {
     const ModelRow* row = st.models.find(down.Model);
     bool sharedWithUplink = down.Model == up.Model && down.Handle == up.Handle &&
@@ -100,9 +100,10 @@ void SwitchDownlinkRadio(RadioContext& st) {
   if (down.AccPortAddress > 0) writeAccessory(st, down.AccPortAddress, 0);
   if (down.Handle != up.Handle && down.Handle != st.ports.RotorHandle) CloseChannelPort(st, down);
   down.Handle = 0;
-  if (st.state.selectedRadio(true).number == 0) return;
+  down.Number = 0;
+  if (chosen.number == 0) return;
 
-  if (OpenDownlinkPort(st) != 0) {
+  if (OpenDownlinkPort(st, chosen.number) != 0) {
     down.Handle = 0;
     const std::string why = st.ports.lastOpenFailure.text();
     st.frmMessage.ShowMessage("Error opening\rDownlink Radio's Port " + why, 10);
@@ -118,16 +119,17 @@ void SwitchDownlinkRadio(RadioContext& st) {
   writeAccessory(st, a, down.AccPortValue);
 }
 
-void SwitchUplinkRadio(RadioContext& st) {
+void SwitchUplinkRadio(RadioContext& st, const core::RadioSelection& chosen) {
   RadioChannel& up = st.UplinkChannel;
   RadioChannel& down = st.DownlinkChannel;
   if (up.Handle != 0 && !(up.Model == down.Model && up.Handle == down.Handle)) ParkUplinkRadio(st);
   if (up.AccPortAddress > 0) writeAccessory(st, up.AccPortAddress, 0);
   if (up.Handle != down.Handle && up.Handle != st.ports.RotorHandle) CloseChannelPort(st, up);
   up.Handle = 0;
-  if (st.state.selectedRadio(false).number == 0) return;
+  up.Number = 0;
+  if (chosen.number == 0) return;
 
-  if (OpenUplinkPort(st) != 0) {
+  if (OpenUplinkPort(st, chosen.number) != 0) {
     up.Handle = 0;
     // Said as for the downlink: an uplink that silently stays unopened looks like a working one.
     const std::string why = st.ports.lastOpenFailure.text();

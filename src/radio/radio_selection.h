@@ -16,14 +16,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/station_state.h"
 #include "core/text_helpers.h"
 
 namespace vexo::radio {
 
 struct RadioContext;
 
-void SwitchDownlinkRadio(RadioContext& st);
-void SwitchUplinkRadio(RadioContext& st);
+void SwitchDownlinkRadio(RadioContext& st, const core::RadioSelection& chosen);
+void SwitchUplinkRadio(RadioContext& st, const core::RadioSelection& chosen);
 
 // A radio profile's auto-selection texts as stored.
 struct AutoSelConditions {

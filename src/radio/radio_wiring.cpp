@@ -12,11 +12,19 @@ void Wire(RadioContext& st) {
   core::FrmMain& w = st.frmMain;
   RadioContext* s = &st;
 
+  // Work on the radios runs on their timeline: the engine never waits for their delays and
+  // replies. A switch takes the choice made when it was asked for; a tick due while the last
+  // one still runs starts when that one ends, and only once.
   st.state.radioSelected = [s](bool isDownlink) {
-    isDownlink ? SwitchDownlinkRadio(*s) : SwitchUplinkRadio(*s);
+    const core::RadioSelection chosen = s->state.selectedRadio(isDownlink);
+    s->timelines.run(core::Line::Radios, [s, isDownlink, chosen] {
+      isDownlink ? SwitchDownlinkRadio(*s, chosen) : SwitchUplinkRadio(*s, chosen);
+    });
   };
-
-  w.RadioControlLoopTimer.onTick = [s] { RunControlLoopTick(*s); };
+  w.RadioControlLoopTimer.onTick = [s] {
+    s->timelines.run(
+        core::Line::Radios, [s] { RunControlLoopTick(*s); }, "tick");
+  };
   w.SliderTimer.onTick = [s] { CentreSlider(*s); };
   w.RadioTimer.onTick = [s] { RadioTimer_Timer(*s); };
 
@@ -25,7 +33,9 @@ void Wire(RadioContext& st) {
   w.Plus10KHzButton.onClick = [s] { Plus10KHzButton_Click(*s); };
   w.TrackRev.onDblClick = [s] { TrackRev_DblClick(*s); };
   w.TrackDir.onDblClick = [s] { TrackDir_DblClick(*s); };
-  w.UpdateRadioButton.onClick = [s] { SendShownFrequenciesToRadios(*s); };
+  w.UpdateRadioButton.onClick = [s] {
+    s->timelines.run(core::Line::Radios, [s] { SendShownFrequenciesToRadios(*s); });
+  };
   w.onKeyDown = [s](int keyCode, int shift) { HandleMainWindowKey(*s, keyCode, shift); };
 
   w.Slider.setToolTip(

@@ -18,8 +18,16 @@
 
 namespace vexo::station {
 
+namespace {
+platform::Services withClock(const platform::Services& s, platform::Clock& clock) {
+  return platform::Services{clock, s.loop,    s.settings, s.serial, s.parallel,
+                            s.dde, s.desktop, s.tcp,      s.files,  s.fibers};
+}
+}  // namespace
+
 Station::Station(const platform::Services& services, std::string logDirectory)
-    : os(services),
+    : timelines(services.loop, services.clock, services.fibers),
+      os(withClock(services, timelines.clock())),
       store(services.settings),
       frmMain(services.loop, services.clock),
       frmMessage(services.loop, services.clock, services.desktop),
@@ -35,6 +43,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               log,
               frmMain,
               state,
+              timelines,
               frmMessage,
               SinglePassState,
               frmDdelink.Decimal,
@@ -57,6 +66,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
               {},
               {},
               {}} {
+  ports.timelines = &timelines;
   wire();
 }
 

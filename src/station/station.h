@@ -43,6 +43,9 @@ class Station {
   Station& operator=(const Station&) = delete;
   ~Station();
 
+  // Device work that waits runs on the rotor's and the radios' timelines. Built first: the
+  // engine's clock (os.clock) is theirs, whose waits yield inside a device job.
+  core::Timelines timelines;
   platform::Services os;  // references to the platform facilities
   core::SettingsStore store;
 

@@ -79,14 +79,8 @@ class ChannelTest : public testing::PortStationTest {
     put(rig, "Radio_baud", "9600");
     for (auto& [k, v] : keys) put(rig, k, v);
   }
-  int openDownlink(int n) {
-    st.state.selectRadio(true, n);
-    return OpenDownlinkPort(st);
-  }
-  int openUplink(int n) {
-    st.state.selectRadio(false, n);
-    return OpenUplinkPort(st);
-  }
+  int openDownlink(int n) { return OpenDownlinkPort(st, n); }
+  int openUplink(int n) { return OpenUplinkPort(st, n); }
   void rotorOn(const std::string& port, const std::string& baud = "9600") {
     st.frmRotor.RotorPort.setText(port);
     st.frmRotor.RotorBaud.setText(baud);

@@ -48,13 +48,13 @@ using namespace steps;
 struct SharedPort {
   static bool get(const OpCall& c) {
     RadioContext& st = c.st;
-    auto comPort = [&](bool isDownlink) {
-      const int n = st.state.selectedRadio(isDownlink).number;
+    auto comPort = [&](const RadioChannel& ch) {
       return ports::ComNumber(
-          st, n > 0 ? st.store.read(core::SettingsStore::rig(n), "Radio_port", "") : "");
+          st, ch.Number > 0 ? st.store.read(core::SettingsStore::rig(ch.Number), "Radio_port", "")
+                            : "");
     };
-    st.DownlinkChannel.ComPort = comPort(true);
-    st.UplinkChannel.ComPort = comPort(false);
+    st.DownlinkChannel.ComPort = comPort(st.DownlinkChannel);
+    st.UplinkChannel.ComPort = comPort(st.UplinkChannel);
     return st.DownlinkChannel.ComPort == st.UplinkChannel.ComPort;
   }
 };
