@@ -58,14 +58,15 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
   const std::string down = w.DownlinkIndex.text(), up = w.UplinkIndex.text();
   const bool downAffected = st.DownlinkChannel.Handle != 0 && onChanged(radioPort(w.DownlinkIndex));
   const bool upAffected = st.UplinkChannel.Handle != 0 && onChanged(radioPort(w.UplinkIndex));
-  const bool rotorAffected = st.ports.RotorHandle != 0 && onChanged(st.frmRotor.RotorPort.text());
+  const bool rotorAffected = st.ports.RotorHandle != 0 && onChanged(st.rotor.settings.port);
   if (!downAffected && !upAffected && !rotorAffected) return;
   st.log.event("Opening the ports in use again on their new devices, ");
 
   if (rotorAffected) {
     int& rotorHandle = st.ports.RotorHandle;
     if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-      if (st.frmRotor.RotorType.text() == "TrakBox") rotor::TBRotorSetTerminal(st, rotorHandle);
+      if (st.rotor.settings.type == rotor::RotorInterface::TrakBox)
+        rotor::TBRotorSetTerminal(st, rotorHandle);
       rotor::CloseRotorPort(st);
     }
     rotorHandle = 0;
