@@ -99,6 +99,21 @@ while IFS= read -r file; do
   done < <(grep -nE "$field_access" "$file")
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
+# The rotor settings window's controls, read or written outside its model and binding.
+rotor_fields='(RotorType|RotorPort|RotorBaud|RotorStep|RotorAutoFlip|RotorBidir|RotorSouth|Rotor450Deg|RotorAzOffset|RotorElOffset|RotorAzPark|RotorElPark|RotorPaceDelay|RotorTimeOutDelay|RotorHamlibModel)'
+rotor_access="\\.${rotor_fields}\\.(text|setText|value|setValue|checked)[[:space:]]*\\("
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  case $folder in core | ports | drivers | radio | rotor | tracking | server | station) ;; *) continue ;; esac
+  case $rel in rotor/frm_rotor.*) continue ;; esac
+  while IFS= read -r hit; do
+    echo "$rel:${hit%%:*}: touches a rotor settings control (use rotor::RotorSettings;" \
+      "only rotor/frm_rotor reads the window)"
+    faults=$((faults + 1))
+  done < <(grep -nE "$rotor_access" "$file")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
 if ((faults)); then
   echo "check_layers: $faults fault(s): includes pointing the wrong way or state read as text"
   exit 1

@@ -1,6 +1,8 @@
 #include "rotor/frm_rotor.h"
 
 #include "core/settings_store.h"
+#include "core/text_helpers.h"
+#include "ports/serial_ports.h"
 #include "rotor/rotor_context.h"
 #include "rotor/rotor_library.h"
 #include "rotor/rotor_positioning.h"
@@ -193,6 +195,93 @@ void FrmRotor_Save(RotorContext& station) {
     s.write(kConfig, "Rotor_hamlib_model",
             end == start ? m.substr(start) : m.substr(start, end - start));
   }
+}
+
+namespace {
+
+RotorInterface interfaceNamed(const std::string& name) {
+  static const std::pair<const char*, RotorInterface> kNames[] = {
+      {"", RotorInterface::Unset},
+      {"None", RotorInterface::None},
+      {"GS-232", RotorInterface::Gs232},
+      {"FODTrack", RotorInterface::FodTrack},
+      {"CI-V", RotorInterface::CiV},
+      {"IF-100", RotorInterface::If100},
+      {"TrakBox", RotorInterface::TrakBox},
+      {"EASYCOMM-I", RotorInterface::Easycomm1},
+      {kLibraryRotorType, RotorInterface::Library}};
+  for (const auto& [n, type] : kNames)
+    if (name == n) return type;
+  return RotorInterface::Other;
+}
+
+// The leading number of a model entry ("601 Yaesu GS-232A" or "601"), 0 when none.
+int modelNumber(const std::string& text) {
+  int n = 0;
+  std::size_t i = text.find_first_not_of(' ');
+  for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9;
+       ++i, ++digits)
+    n = n * 10 + (text[i] - '0');
+  return n;
+}
+
+// The baud rate as the serial line takes it ("9600,N,8,1"); 0 where it would refuse the text.
+long lineBaud(const std::string& text) {
+  platform::SerialSettings line;
+  return ports::ParseLineSettings(text + ",N,8,1", line) == 0 ? line.baud : 0;
+}
+
+}  // namespace
+
+RotorSettings ReadRotorSettings(const FrmRotor& f, std::string_view decimalSeparator) {
+  auto number = [&](const core::Control& c) {
+    return core::ParseNumber(c.text(), decimalSeparator);
+  };
+  auto angle = [&](const core::Control& c) -> core::Angle {
+    if (c.text().empty()) return std::nullopt;
+    return core::Degrees{number(c)};
+  };
+  RotorSettings s;
+  s.typeName = f.RotorType.text();
+  s.type = interfaceNamed(s.typeName);
+  s.port = f.RotorPort.text();
+  s.baud = lineBaud(f.RotorBaud.text());
+  s.hamlibModelEntry = f.RotorHamlibModel.text();
+  s.hamlibModel = modelNumber(s.hamlibModelEntry);
+  s.stepDegrees = number(f.RotorStep);
+  s.autoFlip = f.RotorAutoFlip.checked();
+  s.southStop = f.RotorSouth.checked();
+  s.azimuth450 = f.Rotor450Deg.checked();
+  s.azOffsetDegrees = number(f.RotorAzOffset);
+  s.elOffsetDegrees = number(f.RotorElOffset);
+  s.azPark = angle(f.RotorAzPark);
+  s.elPark = angle(f.RotorElPark);
+  s.azParkWritten = f.RotorAzPark.text();
+  s.elParkWritten = f.RotorElPark.text();
+  s.paceDelaySeconds = number(f.RotorPaceDelay);
+  s.timeOutSeconds = number(f.RotorTimeOutDelay);
+  return s;
+}
+
+RotorSettingsBinding::RotorSettingsBinding(FrmRotor& window, RotorSettings& settings,
+                                           const core::Control& decimal)
+    : window_(window), settings_(settings), decimal_(decimal) {
+  windowToken_ = window_.subscribe([this](const core::Control* c, core::Prop p) {
+    if (c && (p == core::Prop::Text || p == core::Prop::Value)) read();
+  });
+  decimalToken_ = decimal_.window().subscribe([this](const core::Control* c, core::Prop p) {
+    if (c == &decimal_ && p == core::Prop::Text) read();
+  });
+  read();
+}
+
+RotorSettingsBinding::~RotorSettingsBinding() {
+  window_.unsubscribe(windowToken_);
+  decimal_.window().unsubscribe(decimalToken_);
+}
+
+void RotorSettingsBinding::read() {
+  settings_ = ReadRotorSettings(window_, decimal_.text());
 }
 
 void Wire(RotorContext& station) {

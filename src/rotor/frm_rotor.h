@@ -1,15 +1,19 @@
-// frmRotor: the rotor settings window model ("Rotor Settings").
+// frmRotor: the rotor settings window model ("Rotor Settings"), and its binding to the
+// typed rotor settings.
 //
-// Not only an editor: the rotor pipeline, the satellite change and the rotor port opening
-// read these controls live whenever they run, so a change takes effect at once and Save
-// only makes it persist. Loaded hidden at start-up (FrmRotor_Load), shown from the main
-// window's Settings menu, hidden by "Close". Wire installs the window's handlers and the
-// main window's "Update rotor" button.
+// Not only an editor: RotorSettingsBinding turns every change of its controls into
+// RotorSettings at once, which the rotor pipeline, the satellite change and the rotor port
+// opening read whenever they run, so a change takes effect at once and Save only makes it
+// persist. Loaded hidden at start-up (FrmRotor_Load), shown from the main window's Settings
+// menu, hidden by "Close". Wire installs the window's handlers and the main window's "Update
+// rotor" button.
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "core/window_model.h"
+#include "rotor/rotor_settings.h"
 
 namespace vexo::rotor {
 
@@ -44,6 +48,28 @@ class FrmRotor : public core::Window {
   void applyTypeRules();
   // Set while the controls are loaded from the store: a type loaded brings no usual baud.
   bool loading = false;
+};
+
+// The settings the window's controls give: numbers read with the station's rules (ParseNumber
+// with `decimalSeparator`, so a blank or unreadable box is 0), check boxes as they are.
+RotorSettings ReadRotorSettings(const FrmRotor& window, std::string_view decimalSeparator);
+
+// Keeps `settings` what the window shows: read again whenever one of the window's controls
+// changes (operator, load, Close, type rules) and whenever the decimal separator changes.
+class RotorSettingsBinding {
+ public:
+  RotorSettingsBinding(FrmRotor& window, RotorSettings& settings, const core::Control& decimal);
+  RotorSettingsBinding(const RotorSettingsBinding&) = delete;
+  RotorSettingsBinding& operator=(const RotorSettingsBinding&) = delete;
+  ~RotorSettingsBinding();
+
+ private:
+  void read();
+  FrmRotor& window_;
+  RotorSettings& settings_;
+  const core::Control& decimal_;
+  int windowToken_ = 0;
+  int decimalToken_ = 0;
 };
 
 // Start-up: fills the lists and loads the controls from section "Config" in their order. A

@@ -1,6 +1,7 @@
 // RotorContext: what the rotor reaches. The ground, the port objects, the rotor settings
-// window and the rotor module state; the station fills it in at wiring, with the one hook
-// through which the rotor learns whether a radio already holds the COM port it wants.
+// window (for its own handlers: load, Save, Close) and the rotor module state with the typed
+// settings; the station fills it in at wiring, with the one hook through which the rotor
+// learns whether a radio already holds the COM port it wants.
 #pragma once
 
 #include <functional>

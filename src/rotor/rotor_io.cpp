@@ -29,24 +29,24 @@ void PauseFor(RotorContext& station, double seconds) {
 
 void OpenRotorPort(RotorContext& station) {
   ports::Ports& ports = station.ports;
-  const FrmRotor& w = station.frmRotor;
-  double pace = station.ParseNumber(w.RotorPaceDelay.text());
+  const RotorSettings& s = station.rotor.settings;
+  const double pace = s.paceDelaySeconds;
   ports.RotorPace = static_cast<float>(pace > 0.1 ? 0.1 : pace);
-  double timeout = station.ParseNumber(w.RotorTimeOutDelay.text());
+  const double timeout = s.timeOutSeconds;
   ports.RotorTimeout = static_cast<float>(timeout == 0 ? 0.2 : timeout);
-  if (w.RotorType.text() == kLibraryRotorType) {  // the library opens the device itself
+  if (s.type == RotorInterface::Library) {  // the library opens the device itself
     OpenLibraryRotor(station);
     return;
   }
 
-  ports.RotorComPort = ports::PortNumber(station, w.RotorPort.text());
+  ports.RotorComPort = ports::PortNumber(station, s.port);
   const int radioHandle =
       station.radioHandleOnPort ? station.radioHandleOnPort(ports.RotorComPort) : 0;
   if (radioHandle != 0) {
     ports.RotorHandle = radioHandle;
   } else if (int h = ports::ProbeFreeHandle(station, ports.RotorComPort)) {
     ports::MSComm& c = *ports.byHandle(h);
-    c.Settings = w.RotorBaud.text() + ",N,8,1";
+    c.Settings = std::to_string(s.baud) + ",N,8,1";  // a rate of 0 is refused: no port
     c.RTSEnable = false;
     int err = c.open(station.os.serial);
     ports.RotorHandle = err == 0 ? h : 0;
@@ -60,7 +60,7 @@ void OpenRotorPort(RotorContext& station) {
   }
 
   // TrakBox host switch: a TrakBox rotor port is put into host mode here once it is open.
-  if (w.RotorType.text() == "TrakBox" && ports.RotorHandle != 0)
+  if (s.type == RotorInterface::TrakBox && ports.RotorHandle != 0)
     TBRotorSetHost(station, ports.RotorHandle);
 }
 

@@ -11,16 +11,6 @@ namespace vexo::rotor {
 
 namespace {
 
-// The leading number of a model entry ("601 Yaesu GS-232A" or "601"), 0 when none.
-int modelNumber(const std::string& text) {
-  int n = 0;
-  std::size_t i = text.find_first_not_of(' ');
-  for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9;
-       ++i, ++digits)
-    n = n * 10 + (text[i] - '0');
-  return n;
-}
-
 // The library's path for the rotor port: COMn through the port map, anything else as typed.
 std::string libraryPort(RotorContext& st, const std::string& port, int model) {
   if (model == drivers::kHamlibNetModel) return port;
@@ -40,22 +30,21 @@ bool LibraryRotorAvailable() {
 
 void OpenLibraryRotor(RotorContext& st) {
   ports::Ports& ports = st.ports;
-  const FrmRotor& w = st.frmRotor;
+  const RotorSettings& s = st.rotor.settings;
   ports.RotorHandle = 0;
   ports.RotorComPort = 0;  // the library owns the device: no radio shares it
-  const std::string& modelText = w.RotorHamlibModel.text();
-  const int model = modelNumber(modelText);
+  const int model = s.hamlibModel;
   if (!drivers::HamlibRotKnown(model)) {
-    st.log.event("Hamlib has no rotator model " + modelText + ", ");
+    st.log.event("Hamlib has no rotator model " + s.hamlibModelEntry + ", ");
     return;
   }
   drivers::HamlibRotTarget target;
   target.model = model;
-  target.port = libraryPort(st, w.RotorPort.text(), model);
-  target.baud = static_cast<long>(st.ParseNumber(w.RotorBaud.text()));
+  target.port = libraryPort(st, s.port, model);
+  target.baud = s.baud;
   target.timeout = ports.RotorTimeout > 0 ? ports.RotorTimeout : 0.2;
   if (target.port.empty()) {
-    st.log.event("Hamlib rotor port " + w.RotorPort.text() + " names no device, ");
+    st.log.event("Hamlib rotor port " + s.port + " names no device, ");
     return;
   }
   drivers::HamlibRotAttach(target);

@@ -18,10 +18,6 @@ constexpr const char* kCaptionRotor = "Rotor";
 constexpr const char* kCaptionFlipped = "Rotor (Flipped)";
 constexpr int kCivRotorAddress = 0xDD;
 
-double number(RotorContext& station, const core::Control& c) {
-  return station.ParseNumber(c.text());
-}
-
 void stepRound(RotorContext& station, double& x, double step) {
   if (std::optional<double> r = RoundToStep(x, step)) {
     x = *r;
@@ -57,7 +53,7 @@ std::optional<double> RoundToStep(double x, double step) {
 }
 
 void StepRoundAngles(RotorContext& station, double& az, double& el) {
-  const double step = number(station, station.frmRotor.RotorStep);
+  const double step = station.rotor.settings.stepDegrees;
   if (step == 0) return;
   stepRound(station, az, step);
   stepRound(station, el, step);
@@ -65,7 +61,7 @@ void StepRoundAngles(RotorContext& station, double& az, double& el) {
 
 void ResetFlipDetection(RotorContext& station) {
   RotorState& r = station.rotor;
-  if (station.frmRotor.RotorAutoFlip.checked()) {
+  if (r.settings.autoFlip) {
     r.FlipCountdown = 3;
     r.FlipStartAzimuth =
         static_cast<float>(station.state.azimuth().value_or(core::Degrees{0}).value);
@@ -76,8 +72,8 @@ void ResetFlipDetection(RotorContext& station) {
 }
 
 void TrackingAnglesToRotor(RotorContext& station) {
-  if (station.frmRotor.RotorType.text().empty()) return;
   RotorState& r = station.rotor;
+  if (r.settings.type == RotorInterface::Unset) return;
   core::FrmMain& w = station.frmMain;
   // Angles the tracker has not given yet are no position: the rotor is not sent to 0°/0°.
   if (!station.state.azimuth() || !station.state.elevation()) return;
@@ -88,7 +84,7 @@ void TrackingAnglesToRotor(RotorContext& station) {
   if (r.FlipCountdown == 0) {
     const float a0 = r.FlipStartAzimuth;
     const float d = static_cast<float>(station.state.azimuth()->value - a0);
-    r.RotorFlipped = FlipDecision(a0, d, station.frmRotor.RotorSouth.checked());
+    r.RotorFlipped = FlipDecision(a0, d, r.settings.southStop);
     r.FlipCountdown = -1;
   }
   double az = station.state.azimuth()->value;
@@ -107,14 +103,14 @@ void TrackingAnglesToRotor(RotorContext& station) {
 }
 
 void UpdateRotor(RotorContext& station, double az, double el) {
-  FrmRotor& f = station.frmRotor;
-  const std::string& type = f.RotorType.text();
+  const RotorSettings& s = station.rotor.settings;
+  const RotorInterface type = s.type;
   const double askedAz = az, askedEl = el;
-  if (f.RotorSouth.checked() && type != "GS-232") az = az < 180 ? az + 180 : az - 180;
-  az += number(station, f.RotorAzOffset);
-  el += number(station, f.RotorElOffset);
+  if (s.southStop && type != RotorInterface::Gs232) az = az < 180 ? az + 180 : az - 180;
+  az += s.azOffsetDegrees;
+  el += s.elOffsetDegrees;
 
-  const double range = f.Rotor450Deg.checked() ? 450 : 360;
+  const double range = s.maxAzimuthDegrees();
   if (az < 0) az += range;
   if (az > range) az -= range;
   if (az < 0) az = 0;
@@ -125,9 +121,8 @@ void UpdateRotor(RotorContext& station, double az, double el) {
   if (!station.state.rotorAuto() || !station.rotor.RotorReady) return;
 
   const int handle = station.ports.RotorHandle;
-  const int base = ParallelBase(f.RotorPort.text());
-  const bool parallel = type == "FODTrack" || type == "IF-100";
-  if (parallel ? base != 0 : handle != 0) {
+  const int base = ParallelBase(s.port);
+  if (s.parallelPort() ? base != 0 : handle != 0) {
     RotorState& r = station.rotor;
     r.Commanded = true;
     r.CommandedAz = az;
@@ -135,33 +130,44 @@ void UpdateRotor(RotorContext& station, double az, double el) {
     r.AskedAz = askedAz;
     r.AskedEl = askedEl;
   }
-  if (type == "TrakBox") {
-    if (handle != 0) TBRotorSetAzEl(station, az, el, handle);
-  } else if (type == "GS-232") {
-    if (handle != 0) GS232RotorSetAzEl(station, az, el, handle);
-  } else if (type == "EASYCOMM-I") {
-    if (handle != 0) EASYCOMMIRotorSetAzEl(station, az, el, handle);
-  } else if (type == "CI-V") {
-    // The position travels as one set-frequency command to the rotor's CI-V address.
-    if (handle != 0)
-      drivers::IC821RadioSetFreq(drivers::DriverContext::of(station), az + 1000 * el,
-                                 kCivRotorAddress, 0, handle);
-  } else if (type == "FODTrack") {
-    if (base != 0) FODRotorSetAzEl(station, az, el, base);
-  } else if (type == "IF-100") {
-    if (base != 0) IF100RotorSetAzEl(station, az, el, base);
-  } else if (type == kLibraryRotorType) {
-    if (handle != 0) LibraryRotorSetAzEl(station, az, el);
+  switch (type) {
+    case RotorInterface::TrakBox:
+      if (handle != 0) TBRotorSetAzEl(station, az, el, handle);
+      break;
+    case RotorInterface::Gs232:
+      if (handle != 0) GS232RotorSetAzEl(station, az, el, handle);
+      break;
+    case RotorInterface::Easycomm1:
+      if (handle != 0) EASYCOMMIRotorSetAzEl(station, az, el, handle);
+      break;
+    case RotorInterface::CiV:
+      // The position travels as one set-frequency command to the rotor's CI-V address.
+      if (handle != 0)
+        drivers::IC821RadioSetFreq(drivers::DriverContext::of(station), az + 1000 * el,
+                                   kCivRotorAddress, 0, handle);
+      break;
+    case RotorInterface::FodTrack:
+      if (base != 0) FODRotorSetAzEl(station, az, el, base);
+      break;
+    case RotorInterface::If100:
+      if (base != 0) IF100RotorSetAzEl(station, az, el, base);
+      break;
+    case RotorInterface::Library:
+      if (handle != 0) LibraryRotorSetAzEl(station, az, el);
+      break;
+    case RotorInterface::Unset:
+    case RotorInterface::None:
+    case RotorInterface::Other:
+      break;
   }
 }
 
 void SendShownAnglesToRotor(RotorContext& station) {
-  FrmRotor& f = station.frmRotor;
+  const RotorSettings& s = station.rotor.settings;
   ports::Ports& ports = station.ports;
   bool opened = false;
-  const bool portNamed =
-      ports::NamesSerialPort(f.RotorPort.text()) || f.RotorType.text() == kLibraryRotorType;
-  if (portNamed && f.RotorType.text() != "None" && ports.RotorHandle == 0) {
+  const bool portNamed = ports::NamesSerialPort(s.port) || s.type == RotorInterface::Library;
+  if (portNamed && s.type != RotorInterface::None && ports.RotorHandle == 0) {
     OpenRotorPort(station);
     opened = true;
   }

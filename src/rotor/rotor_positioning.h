@@ -6,8 +6,8 @@
 // antenna at a satellite change (SendShownAnglesToRotor). UpdateRotor applies the south
 // stop, the operator's offsets and the range of the rotor, closes the "Auto update" gate and
 // dispatches on the interface type to GS-232, EASYCOMM-I, FODTrack, IF-100, TrakBox or the
-// CI-V rotor. Settings are read live from frmRotor; the flip detection lives in
-// Station::rotor.
+// CI-V rotor. Settings are read live from the typed rotor settings (RotorState::settings,
+// kept by the window's binding); the flip detection lives in Station::rotor.
 //
 // Choice: a step so small that angle / step leaves -32768..32767 cannot be represented as a
 // step count; such an angle is passed on unrounded and an event line says so.

@@ -97,7 +97,7 @@ ParallelSequence If100Sequence(double az, double el, bool az450) {
 }
 
 void GS232RotorSetAzEl(RotorContext& station, double az, double el, int handle) {
-  PortWrite(station, Gs232Command(az, el, station.frmRotor.Rotor450Deg.checked()), handle);
+  PortWrite(station, Gs232Command(az, el, station.rotor.settings.azimuth450), handle);
   TBRotorPaceDown(station, station.ports.RotorTimeout);
 }
 
@@ -111,7 +111,7 @@ void EASYCOMMIRotorSetAzEl(RotorContext& station, double az, double el, int hand
 }
 
 void FODRotorSetAzEl(RotorContext& station, double az, double el, int baseAddress) {
-  const bool az450 = station.frmRotor.Rotor450Deg.checked();
+  const bool az450 = station.rotor.settings.azimuth450;
   ParallelSequence seq = FodTrackSequence(az, el, az450);
   if (seq.azCount != seq.rawAzCount)
     logClamp(station, "FODTrack azimuth", seq.rawAzCount, seq.azCount);
@@ -124,7 +124,7 @@ void FODRotorSetAzEl(RotorContext& station, double az, double el, int baseAddres
 }
 
 void IF100RotorSetAzEl(RotorContext& station, double az, double el, int baseAddress) {
-  ParallelSequence seq = If100Sequence(az, el, station.frmRotor.Rotor450Deg.checked());
+  ParallelSequence seq = If100Sequence(az, el, station.rotor.settings.azimuth450);
   if (seq.azCount != seq.rawAzCount)
     logClamp(station, "IF-100 azimuth", seq.rawAzCount, seq.azCount);
   if (seq.elCount != seq.rawElCount)

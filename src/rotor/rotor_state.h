@@ -1,12 +1,16 @@
-// Rotor module state: readiness and the flip detection of the angle pipeline.
+// Rotor module state: the settings, readiness and the flip detection of the angle pipeline.
 //
-// Owned by the Station; written by the rotor pipeline (flip detection) and the TrakBox
-// dialogue (readiness), read by UpdateRotor's gate.
+// Owned by the Station; written by the rotor pipeline (flip detection), the TrakBox dialogue
+// (readiness) and the settings window's binding (settings), read by UpdateRotor's gate.
 #pragma once
+
+#include "rotor/rotor_settings.h"
 
 namespace vexo::rotor {
 
 struct RotorState {
+  RotorSettings settings;  // the rotor settings window's choices, typed
+
   // False while a TrakBox position or host-mode exchange runs, and while an operator error
   // raised inside such an exchange is still on screen.
   bool RotorReady = true;

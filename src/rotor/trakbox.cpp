@@ -69,7 +69,7 @@ void ReleaseOperatorError(RotorContext& station) {
 
 void TrakBoxShutdownWait(RotorContext& station) {
   const int handle = station.ports.RotorHandle;
-  if (station.frmRotor.RotorType.text() != "TrakBox" || handle == 0) return;
+  if (station.rotor.settings.type != RotorInterface::TrakBox || handle == 0) return;
   core::FrmMessage& message = station.frmMessage;
   for (int reads = 1;; ++reads) {
     std::string reply = TBRotorReadFrame(station, handle);

@@ -54,10 +54,10 @@ DeviceStatuses ReadDeviceStatuses(Station& st) {
   const int rotorHandle = st.ports.RotorHandle;
   if (rotorHandle != 0) {
     DeviceStatus& r = all.rotor;
-    r.model = st.frmRotor.RotorType.text();
+    r.model = st.rotor.settings.typeName;
     r.comPort = st.ports.RotorComPort;
     r.device = deviceOf(st, rotorHandle);
-    r.canAnswer = r.model == "TrakBox";
+    r.canAnswer = st.rotor.settings.type == rotor::RotorInterface::TrakBox;
     r.state = portState(st, rotorHandle);
   }
   return all;
@@ -83,7 +83,7 @@ void WatchDevices(Station& st) {
   tracking::RetryNotifyLink(st);
   for (int h : ports::WatchPorts(st)) {
     // A TrakBox forgets host mode with its line: it is switched back for the rotor.
-    if (h == st.ports.RotorHandle && st.frmRotor.RotorType.text() == "TrakBox")
+    if (h == st.ports.RotorHandle && st.rotor.settings.type == rotor::RotorInterface::TrakBox)
       rotor::TBRotorSetHost(st, h);
   }
 }

@@ -28,16 +28,11 @@ bool noSatellite(const std::string& satellite) {
 }  // namespace
 
 void ParkRotor(Station& st) {
-  const std::string& az = st.frmRotor.RotorAzPark.text();
-  const std::string& el = st.frmRotor.RotorElPark.text();
-  if (az.empty() && el.empty()) return;
+  const rotor::RotorSettings& s = st.rotor.settings;
+  if (!s.azPark && !s.elPark) return;
   // A park angle left blank is none (the rotor goes to 0° there).
-  auto angle = [&st](const std::string& text) -> core::Angle {
-    if (text.empty()) return std::nullopt;
-    return core::Degrees{st.ParseNumber(text)};
-  };
-  st.state.setAzimuth(angle(az), az);
-  st.state.setElevation(angle(el), el);
+  st.state.setAzimuth(s.azPark, s.azParkWritten);
+  st.state.setElevation(s.elPark, s.elParkWritten);
   rotor::SendShownAnglesToRotor(st);
 }
 
@@ -62,7 +57,7 @@ void ArrangeForSatellite(Station& st) {
   // Release the rotor port unless a radio shares it.
   int& rotorHandle = st.ports.RotorHandle;
   if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-    if (st.frmRotor.RotorType.text() == "TrakBox" && rotorHandle != 0)
+    if (st.rotor.settings.type == rotor::RotorInterface::TrakBox && rotorHandle != 0)
       rotor::TBRotorSetTerminal(st, rotorHandle);
     rotor::CloseRotorPort(st);
   }
@@ -76,9 +71,10 @@ void ArrangeForSatellite(Station& st) {
   st.state.selectRadio(true, radio::AutoSelectRadio(st, true));
   st.state.selectRadio(false, radio::AutoSelectRadio(st, false));
 
-  const bool rotorPortNamed = ports::NamesSerialPort(st.frmRotor.RotorPort.text()) ||
-                              st.frmRotor.RotorType.text() == rotor::kLibraryRotorType;
-  if (rotorPortNamed && st.frmRotor.RotorType.text() != "None" &&
+  const rotor::RotorSettings& rotorSettings = st.rotor.settings;
+  const bool rotorPortNamed = ports::NamesSerialPort(rotorSettings.port) ||
+                              rotorSettings.type == rotor::RotorInterface::Library;
+  if (rotorPortNamed && rotorSettings.type != rotor::RotorInterface::None &&
       !noSatellite(st.state.satellite()))
     rotor::OpenRotorPort(st);
 }

@@ -44,21 +44,22 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
     return std::find(changed.begin(), changed.end(), n) != changed.end();
   };
   core::StationState& s = st.state;
-  auto radioPort = [&](bool isDownlink) {
-    return st.store.read(core::SettingsStore::rig(s.selectedRadio(isDownlink).number), "Radio_port",
-                         "");
+  auto radioPort = [&](const radio::RadioChannel& ch) {
+    return st.store.read(core::SettingsStore::rig(ch.Number), "Radio_port", "");
   };
   const core::RadioSelection down = s.selectedRadio(true), up = s.selectedRadio(false);
-  const bool downAffected = st.DownlinkChannel.Handle != 0 && onChanged(radioPort(true));
-  const bool upAffected = st.UplinkChannel.Handle != 0 && onChanged(radioPort(false));
-  const bool rotorAffected = st.ports.RotorHandle != 0 && onChanged(st.frmRotor.RotorPort.text());
+  const bool downAffected =
+      st.DownlinkChannel.Handle != 0 && onChanged(radioPort(st.DownlinkChannel));
+  const bool upAffected = st.UplinkChannel.Handle != 0 && onChanged(radioPort(st.UplinkChannel));
+  const bool rotorAffected = st.ports.RotorHandle != 0 && onChanged(st.rotor.settings.port);
   if (!downAffected && !upAffected && !rotorAffected) return;
   st.log.event("Opening the ports in use again on their new devices, ");
 
   if (rotorAffected) {
     int& rotorHandle = st.ports.RotorHandle;
     if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-      if (st.frmRotor.RotorType.text() == "TrakBox") rotor::TBRotorSetTerminal(st, rotorHandle);
+      if (st.rotor.settings.type == rotor::RotorInterface::TrakBox)
+        rotor::TBRotorSetTerminal(st, rotorHandle);
       rotor::CloseRotorPort(st);
     }
     rotorHandle = 0;

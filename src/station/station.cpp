@@ -95,7 +95,7 @@ void Station::wire() {
   };
   radio_.trakBoxCommsError = [this] { rotor::ErrorHandler(rotor_, "TrakBox comms.", 0); };
   tracking_.anglesToRotor = [this] {
-    if (!frmRotor.RotorType.text().empty()) rotor::TrackingAnglesToRotor(rotor_);
+    if (rotor.settings.type != rotor::RotorInterface::Unset) rotor::TrackingAnglesToRotor(rotor_);
   };
   server_.rotorTo = [this](double az, double el) {
     rotor::StepRoundAngles(rotor_, az, el);
@@ -120,7 +120,7 @@ void Station::wire() {
     else
       radio::ActivateUplinkRadio(radio_);
   };
-  server_.rotorMaxAzimuth = [this] { return frmRotor.Rotor450Deg.checked() ? 450.0 : 360.0; };
+  server_.rotorMaxAzimuth = [this] { return rotor.settings.maxAzimuthDegrees(); };
   server_.radioTunes = [this](bool downlink, double trackingHz) {
     const radio::RadioChannel& ch = downlink ? DownlinkChannel : UplinkChannel;
     if (ch.Handle == 0) return true;

@@ -68,6 +68,8 @@ class Station {
   // Module state.
   tracking::TrackingLink link;
   rotor::RotorState rotor;
+  // The rotor settings window's controls become rotor.settings here, at every change.
+  rotor::RotorSettingsBinding rotorSettingsBinding{frmRotor, rotor.settings, frmDdelink.Decimal};
   ports::Ports ports;
   radio::RadioChannel DownlinkChannel;
   radio::RadioChannel UplinkChannel;

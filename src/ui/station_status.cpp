@@ -103,11 +103,12 @@ StationStatus ReadStationStatus(station::Station& s) {
   addRadio(s, out, "Uplink", s.state.selectedRadio(false), s.UplinkChannel, devices.uplink);
 
   RotorStatus& rot = out.rotor;
-  rot.type = s.frmRotor.RotorType.text().empty() ? "None" : s.frmRotor.RotorType.text();
+  const rotor::RotorSettings& rotorSettings = s.rotor.settings;
+  rot.type = rotorSettings.typeName.empty() ? "None" : rotorSettings.typeName;
   rot.open = s.ports.deviceOf(s.ports.RotorHandle) != nullptr;
   rot.state = ViewDeviceState(devices.rotor, rot.open);
-  rot.device = rot.open ? deviceName(s, s.ports.RotorComPort, s.ports.RotorHandle)
-                        : s.frmRotor.RotorPort.text();
+  rot.device =
+      rot.open ? deviceName(s, s.ports.RotorComPort, s.ports.RotorHandle) : rotorSettings.port;
   if (s.rotor.Commanded) {
     rot.az = s.rotor.CommandedAz;
     rot.el = s.rotor.CommandedEl;
@@ -133,7 +134,7 @@ std::string QuitQuestion(station::Station& s) {
   };
   radio("downlink", s.state.selectedRadio(true), s.DownlinkChannel);
   radio("uplink", s.state.selectedRadio(false), s.UplinkChannel);
-  if (s.ports.RotorHandle != 0) active.push_back("the rotor (" + s.frmRotor.RotorType.text() + ")");
+  if (s.ports.RotorHandle != 0) active.push_back("the rotor (" + s.rotor.settings.typeName + ")");
   if (active.empty()) return "";
   std::string list;
   for (size_t i = 0; i < active.size(); ++i)

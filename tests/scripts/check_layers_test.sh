@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The include-direction check catches each kind of wrong include, and engine code reading the
-# main window's state fields as text, and passes a clean tree.
+# main window's state fields or the rotor settings window's controls as text, and passes a
+# clean tree.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_layers.sh
 tree=$(mktemp -d)
@@ -19,7 +20,11 @@ put rotor/rotor.h '#include "ports/serial.h"'
 put station/station.cpp '#include "radio/radio.h"' '#include "rotor/rotor.h"'
 put ui/view.cpp '#include "station/station.cpp"' '#include <QLabel>' '#include "platform/posix/x.h"'
 put core/main_window_binding.cpp 'w.DownlinkDDEFreq.setText(text);' 'w.Satellite.text();'
-put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();'
+put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();' \
+  'rot.type = s.frmRotor.RotorType.text();'
+put rotor/frm_rotor.cpp 's.port = f.RotorPort.text();' 's.azimuth450 = f.Rotor450Deg.checked();'
+put rotor/typed.cpp 'if (station.rotor.settings.azimuth450) range = 450;' \
+  'w.RotorTypeLabel.setText("Type");'
 put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();' \
   'w.TrackRev.setToolTip("Reverse");'
 out=$("$check" "$tree") || { echo "clean tree refused:"; echo "$out"; exit 1; }
@@ -41,6 +46,9 @@ cases=(
   'station/bad.cpp|  w.Satellite.setText("AO-7");|state field as text'
   'tracking/bad.h|  w.Azimuth.setForeColour(c);|state field as text'
   'radio/bad2.cpp|  if (st.frmMain.SliderUplink.checked()) return;|state field as text'
+  'rotor/bad.cpp|  const double step = station.ParseNumber(station.frmRotor.RotorStep.text());|rotor settings control'
+  'station/bad.cpp|  if (st.frmRotor.Rotor450Deg.checked()) range = 450;|rotor settings control'
+  'tracking/bad.cpp|  f.RotorPort.setText("COM2");|rotor settings control'
 )
 failed=0
 for c in "${cases[@]}"; do
