@@ -72,7 +72,7 @@ void ArrangeForSatellite(Station& st) {
   w.DownlinkIndex.setText("");
   w.UplinkIndex.setText("");
 
-  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
+  if (st.linkSettings.format == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
 
   int down = radio::AutoSelectRadio(st, true);
   w.DownlinkIndex.setText(down ? std::to_string(down) : "");
