@@ -16,6 +16,8 @@
 # slider, signal bar) is typed state: engine code
 # uses core::StationState, and only the main window's binding (core/main_window_binding.*) and
 # the window's own file (core/frm_main.*) read or write the main window's fields that show it.
+# Likewise the link window's and the satellite table's settings are core::LinkSettings: only
+# their window models and tracking/link_settings_binding.* read those fields.
 #
 # Prints each offending include or field access; exit 1 if any.
 # Usage: scripts/check_layers.sh [SOURCE_DIR]   (default: the repository's src/)
@@ -97,6 +99,22 @@ while IFS= read -r file; do
       "only core/main_window_binding shows it)"
     faults=$((faults + 1))
   done < <(grep -nE "$field_access" "$file")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+# The link window's and the satellite table's settings, read as text or values outside their
+# window models and the binding that turns them into core::LinkSettings.
+link_fields='(DDEFormat|SourceApplication|Topic|Item|Interval|Decimal|HamlibAddress|HamlibRigPort|HamlibRotPort|HamlibUplinkRigPort|HamlibAllow|SatIndex|SatName|SatUplinkFreq|SatDownlinkFreq|SatUplinkMode|SatDownlinkMode|SatSatEnabled|SatRevTrack|SatDirTrack)'
+link_access="\\.${link_fields}\\.(text|value|checked|listIndex)[[:space:]]*\\(|frmDdelink\\.CheckLog\\.(value|checked)[[:space:]]*\\("
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  case $folder in core | ports | drivers | radio | rotor | tracking | server | station) ;; *) continue ;; esac
+  case $rel in tracking/frm_ddelink.* | tracking/frm_sats.* | tracking/link_settings_binding.*) continue ;; esac
+  while IFS= read -r hit; do
+    echo "$rel:${hit%%:*}: reads a link or satellite table setting from its window (use" \
+      "core::LinkSettings; only tracking/link_settings_binding derives it)"
+    faults=$((faults + 1))
+  done < <(grep -nE "$link_access" "$file")
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if ((faults)); then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The include-direction check catches each kind of wrong include, and engine code reading the
-# main window's state fields as text, and passes a clean tree.
+# The include-direction check catches each kind of wrong include, engine code reading the
+# main window's state fields as text and the link window's or the satellite table's settings
+# from their controls, and passes a clean tree.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_layers.sh
 tree=$(mktemp -d)
@@ -20,8 +21,10 @@ put station/station.cpp '#include "radio/radio.h"' '#include "rotor/rotor.h"'
 put ui/view.cpp '#include "station/station.cpp"' '#include <QLabel>' '#include "platform/posix/x.h"'
 put core/main_window_binding.cpp 'w.DownlinkDDEFreq.setText(text);' 'w.Satellite.text();'
 put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();'
-put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();' \
-  'w.TrackRev.setToolTip("Reverse");'
+put radio/typed.cpp 'st.state.setRadio(true, f);' 'w.TrackRev.setToolTip("Reverse");' \
+  'if (st.frmRadio.CheckLog.checked()) return;'
+put tracking/frm_sats.cpp 'sats.SatDownlinkFreq.text();'
+put tracking/link_settings_binding.cpp 's.format = d.DDEFormat.text();' 'd.CheckLog.checked();'
 out=$("$check" "$tree") || { echo "clean tree refused:"; echo "$out"; exit 1; }
 
 # Each wrong include, and the words the check must report for it.
@@ -41,6 +44,10 @@ cases=(
   'station/bad.cpp|  w.Satellite.setText("AO-7");|state field as text'
   'tracking/bad.h|  w.Azimuth.setForeColour(c);|state field as text'
   'radio/bad2.cpp|  if (st.frmMain.SliderUplink.checked()) return;|state field as text'
+  'server/bad.cpp|  if (st.frmDdelink.DDEFormat.text() == "Nova") return;|link or satellite table setting'
+  'tracking/bad.cpp|  SetPollInterval(st, st.ParseNumber(d.Interval.text()));|link or satellite table setting'
+  'station/bad.cpp|  return frmDdelink.CheckLog.checked();|link or satellite table setting'
+  'tracking/bad2.cpp|  double f = st.ParseNumber(sats.SatUplinkFreq.text());|link or satellite table setting'
 )
 failed=0
 for c in "${cases[@]}"; do
