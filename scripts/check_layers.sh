@@ -16,6 +16,8 @@
 # slider, signal bar) is typed state: engine code
 # uses core::StationState, and only the main window's binding (core/main_window_binding.*) and
 # the window's own file (core/frm_main.*) read or write the main window's fields that show it.
+# Likewise the link window's and the satellite table's settings are core::LinkSettings: only
+# their window models and tracking/link_settings_binding.* read those fields.
 #
 # Prints each offending include or field access; exit 1 if any.
 # Usage: scripts/check_layers.sh [SOURCE_DIR]   (default: the repository's src/)
@@ -102,16 +104,30 @@ done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 # The rotor settings window's controls, read or written outside its model and binding.
 rotor_fields='(RotorType|RotorPort|RotorBaud|RotorStep|RotorAutoFlip|RotorBidir|RotorSouth|Rotor450Deg|RotorAzOffset|RotorElOffset|RotorAzPark|RotorElPark|RotorPaceDelay|RotorTimeOutDelay|RotorHamlibModel)'
 rotor_access="\\.${rotor_fields}\\.(text|setText|value|setValue|checked)[[:space:]]*\\("
+# The link window's and the satellite table's settings, read as text or values outside their
+# window models and the binding that turns them into core::LinkSettings.
+link_fields='(DDEFormat|SourceApplication|Topic|Item|Interval|Decimal|HamlibAddress|HamlibRigPort|HamlibRotPort|HamlibUplinkRigPort|HamlibAllow|SatIndex|SatName|SatUplinkFreq|SatDownlinkFreq|SatUplinkMode|SatDownlinkMode|SatSatEnabled|SatRevTrack|SatDirTrack)'
+link_access="\\.${link_fields}\\.(text|value|checked|listIndex)[[:space:]]*\\(|frmDdelink\\.CheckLog\\.(value|checked)[[:space:]]*\\("
 while IFS= read -r file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}
   case $folder in core | ports | drivers | radio | rotor | tracking | server | station) ;; *) continue ;; esac
-  case $rel in rotor/frm_rotor.*) continue ;; esac
-  while IFS= read -r hit; do
-    echo "$rel:${hit%%:*}: touches a rotor settings control (use rotor::RotorSettings;" \
-      "only rotor/frm_rotor reads the window)"
-    faults=$((faults + 1))
-  done < <(grep -nE "$rotor_access" "$file")
+  case $rel in rotor/frm_rotor.*) ;; *)
+    while IFS= read -r hit; do
+      echo "$rel:${hit%%:*}: touches a rotor settings control (use rotor::RotorSettings;" \
+        "only rotor/frm_rotor reads the window)"
+      faults=$((faults + 1))
+    done < <(grep -nE "$rotor_access" "$file")
+    ;;
+  esac
+  case $rel in tracking/frm_ddelink.* | tracking/frm_sats.* | tracking/link_settings_binding.*) ;; *)
+    while IFS= read -r hit; do
+      echo "$rel:${hit%%:*}: reads a link or satellite table setting from its window (use" \
+        "core::LinkSettings; only tracking/link_settings_binding derives it)"
+      faults=$((faults + 1))
+    done < <(grep -nE "$link_access" "$file")
+    ;;
+  esac
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if ((faults)); then

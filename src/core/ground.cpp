@@ -5,15 +5,15 @@
 namespace vexo::core {
 
 double Ground::ParseNumber(std::string_view text) const {
-  return core::ParseNumber(text, decimal.text());
+  return core::ParseNumber(text, decimalSeparator.symbol);
 }
 
 std::optional<double> Ground::LeadingNumberOf(std::string_view text) const {
-  return core::LeadingNumberOf(text, decimal.text());
+  return core::LeadingNumberOf(text, decimalSeparator.symbol);
 }
 
 std::optional<LeadingNumber> Ground::LeadingNumberSpan(std::string_view text) const {
-  return core::LeadingNumberSpan(text, decimal.text());
+  return core::LeadingNumberSpan(text, decimalSeparator.symbol);
 }
 
 }  // namespace vexo::core

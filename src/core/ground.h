@@ -13,6 +13,7 @@
 
 #include "core/event_log.h"
 #include "core/frm_main.h"
+#include "core/link_settings.h"
 #include "core/message_window.h"
 #include "core/settings_store.h"
 #include "core/station_state.h"
@@ -31,9 +32,9 @@ struct Ground {
   StationState& state;   // the live state: satellite, angles, frequencies, modes
   Timelines& timelines;  // device work that waits runs there (its clock is os.clock)
   FrmMessage& frmMessage;
-  int& SinglePassState;    // 0 off, 2 requested and no satellite yet, 1 satellite seen
-  const Control& decimal;  // the link window's decimal separator, read live
-  const bool& endedFlag;   // set once the program has ended
+  int& SinglePassState;  // 0 off, 2 requested and no satellite yet, 1 satellite seen
+  const DecimalSeparator& decimalSeparator;  // the live one (core::LinkSettings)
+  const bool& endedFlag;                     // set once the program has ended
 
   // Number parsing with the live decimal separator.
   double ParseNumber(std::string_view text) const;

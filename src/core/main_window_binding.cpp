@@ -20,7 +20,8 @@ std::string MainWindowBinding::FrequencyText(const Frequency& f) {
   return f ? NumberText(f->mhz()) : std::string();
 }
 
-MainWindowBinding::MainWindowBinding(FrmMain& window, StationState& state, const Control& decimal)
+MainWindowBinding::MainWindowBinding(FrmMain& window, StationState& state,
+                                     const DecimalSeparator& decimal)
     : w_(window), s_(state), decimal_(decimal) {
   w_.Slider.setRange(-1000, 1000);
   w_.DownlinkRSSI.setRange(0, 255);
@@ -194,9 +195,9 @@ void MainWindowBinding::take(StateField field) {
   const std::string& text = control(field).text();
   auto angle = [&]() -> Angle {
     if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
-    return Degrees{ParseNumber(text, decimal_.text())};
+    return Degrees{ParseNumber(text, decimal_.symbol)};
   };
-  auto frequency = [&] { return FrequencyFromMHz(ParseNumber(text, decimal_.text())); };
+  auto frequency = [&] { return FrequencyFromMHz(ParseNumber(text, decimal_.symbol)); };
   taking_ = true;
   switch (field) {
     case StateField::Satellite:
@@ -232,7 +233,7 @@ void MainWindowBinding::take(StateField field) {
       taking_ = false;  // the radio switch writes other fields: those are shown
       // The list holds "None" and the profile numbers; anything else that reads as no number
       // is no radio, as it always was.
-      const double number = ParseNumber(text, decimal_.text());
+      const double number = ParseNumber(text, decimal_.symbol);
       const RadioSelection chosen{number > 0 ? static_cast<int>(number) : 0, text == "None"};
       s_.selectRadio(field == StateField::DownlinkSelection, chosen);
       break;

@@ -11,13 +11,14 @@
 #pragma once
 
 #include "core/frm_main.h"
+#include "core/link_settings.h"
 #include "core/station_state.h"
 
 namespace vexo::core {
 
 class MainWindowBinding {
  public:
-  MainWindowBinding(FrmMain& window, StationState& state, const Control& decimal);
+  MainWindowBinding(FrmMain& window, StationState& state, const DecimalSeparator& decimal);
   MainWindowBinding(const MainWindowBinding&) = delete;
   MainWindowBinding& operator=(const MainWindowBinding&) = delete;
   ~MainWindowBinding();
@@ -33,7 +34,7 @@ class MainWindowBinding {
 
   FrmMain& w_;
   StationState& s_;
-  const Control& decimal_;
+  const DecimalSeparator& decimal_;
   int token_ = 0;
   int windowToken_ = 0;
   bool showing_ = false;  // the binding is writing a field: its change is not operator input

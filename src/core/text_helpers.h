@@ -6,8 +6,8 @@
 // word yields, where a word ends) is relied on by the tracking formats, the link servers
 // and every radio driver. Positions are 1-based where a caller counts.
 //
-// The decimal separator is passed explicitly: core::Ground's wrappers read it live from the
-// link window's "Decimal separator:" field at every call.
+// The decimal separator is passed explicitly: core::Ground's wrappers use the station's live
+// one (core::LinkSettings, set from the link window's "Decimal separator:").
 #pragma once
 
 #include <cstdint>

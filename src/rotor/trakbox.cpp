@@ -18,7 +18,7 @@ void endRotorExchange(RotorContext& station) {
 
 drivers::TrakBoxLine TrakBoxOn(RotorContext& station, int handle) {
   RotorContext* s = &station;
-  return {handle, station.ports.RotorPace, station.decimal.text(),
+  return {handle, station.ports.RotorPace, station.decimalSeparator.symbol,
           [s] { ErrorHandler(*s, "TrakBox comms.", 0); }};
 }
 

@@ -10,7 +10,7 @@ namespace vexo::server {
 namespace {
 
 bool serving(const ServerContext& st) {
-  return st.DDEFormat.text() == "SatPC32";
+  return st.linkSettings.format == "SatPC32";
 }
 
 bool startsWithDigit(const std::string& s) {
@@ -40,7 +40,7 @@ void noLink(ServerContext& st) {
 }
 
 void trackedBy(ServerContext& st) {
-  st.state.setSatellite("Tracked by " + st.DDEFormat.text());
+  st.state.setSatellite("Tracked by " + st.linkSettings.format);
 }
 
 bool publishable(const core::Control& c) {

@@ -1,6 +1,5 @@
 #include "server/hamlib_listener.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -24,8 +23,8 @@ HamlibEndpoint& endpoint(ServerContext& st, Kind k) {
 }
 
 core::Control& stateLabel(ServerContext& st, Kind k) {
-  HamlibFields& f = st.hamlibFields;
-  return k == Kind::Rig ? f.rigState : k == Kind::UplinkRig ? f.uplinkRigState : f.rotState;
+  HamlibStateLabels& l = st.hamlibStates;
+  return k == Kind::Rig ? l.rig : k == Kind::UplinkRig ? l.uplinkRig : l.rot;
 }
 
 void showState(ServerContext& st, Kind k) {
@@ -41,22 +40,6 @@ void showState(ServerContext& st, Kind k) {
     text = ep.clients.size() == 1 ? "1 client" : std::to_string(ep.clients.size()) + " clients";
   }
   stateLabel(st, k).setText(text);
-}
-
-std::string trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-// A port number 1..65535, written as plain digits; 0 otherwise.
-int portNumber(const std::string& text) {
-  std::string t = trimmed(text);
-  int v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v < 1 || v > 65535) return 0;
-  return v;
 }
 
 std::string problemText(platform::TcpError e) {
@@ -133,14 +116,12 @@ void flushGateLog(ServerContext& st, bool force) {
 
 bool admit(ServerContext& st, Kind k, const platform::TcpPeer& peer) {
   flushGateLog(st, false);
-  if (HamlibPeerAllowed(ParseHamlibAccess(st.hamlibFields.allow.text()), peer)) return true;
-  gateLine(
-      st, st.servers.hamlib.gateLog.refused,
-      "Hamlib NET: refused a connection to the " + std::string(portName(k)) + " from " +
-          HamlibPeerText(peer) + " (allowed users: " +
-          (trimmed(st.hamlibFields.allow.text()).empty() ? std::string("own")
-                                                         : trimmed(st.hamlibFields.allow.text())) +
-          ")");
+  const std::string& allowed = st.linkSettings.hamlib.allowedUsers;
+  if (HamlibPeerAllowed(ParseHamlibAccess(allowed), peer)) return true;
+  gateLine(st, st.servers.hamlib.gateLog.refused,
+           "Hamlib NET: refused a connection to the " + std::string(portName(k)) + " from " +
+               HamlibPeerText(peer) +
+               " (allowed users: " + (allowed.empty() ? std::string("own") : allowed) + ")");
   return false;
 }
 
@@ -294,18 +275,18 @@ void ApplyHamlib(ServerContext& st) {
   auto showAll = [&st] {
     for (Kind k : kKinds) showState(st, k);
   };
-  if (st.DDEFormat.text() != kHamlibFormat) {
+  const core::HamlibNetSettings& wanted = st.linkSettings.hamlib;
+  if (st.linkSettings.format != kHamlibFormat) {
     if (h.open) closeAll(st);
     showAll();
     return;
   }
-  std::string address = trimmed(st.hamlibFields.address.text());
-  if (address.empty()) address = kHamlibAddress;
-  int rigPort = portNumber(st.hamlibFields.rigPort.text());
-  int rotPort = portNumber(st.hamlibFields.rotPort.text());
+  std::string address = wanted.address.empty() ? std::string(kHamlibAddress) : wanted.address;
+  int rigPort = wanted.rigPort;
+  int rotPort = wanted.rotPort;
   // The uplink rig port is optional: an empty field leaves it off.
-  const bool uplinkWanted = !trimmed(st.hamlibFields.uplinkRigPort.text()).empty();
-  int uplinkPort = uplinkWanted ? portNumber(st.hamlibFields.uplinkRigPort.text()) : -1;
+  const bool uplinkWanted = wanted.uplinkRigPort.has_value();
+  int uplinkPort = wanted.uplinkRigPort.value_or(-1);
   if (!h.open || address != h.address || rigPort != h.rigPort)
     openEndpoint(st, Kind::Rig, address, rigPort);
   if (!h.open || address != h.address || uplinkPort != h.uplinkRigPort) {

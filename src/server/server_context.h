@@ -1,32 +1,28 @@
-// ServerContext: what the endpoints reach. The ground, the endpoint state and windows, and
-// the link window's fields they read live (the format choice, the Hamlib NET address and
-// ports, and the labels that show those ports' state); the station fills it in at wiring,
+// ServerContext: what the endpoints reach. The ground, the endpoint state, the link settings
+// (the format choice, the Hamlib NET address, ports and allowed users) and the link window's
+// labels that show those ports' state; the station fills it in at wiring,
 // with the hooks through which a pushed command moves the rotor and retunes the radios.
 #pragma once
 
 #include <functional>
 
 #include "core/ground.h"
+#include "core/link_settings.h"
 #include "server/dde_servers.h"
 
 namespace vexo::server {
 
-// The link window's Hamlib NET fields.
-struct HamlibFields {
-  const core::Control& address;
-  const core::Control& rigPort;
-  const core::Control& rotPort;
-  core::Control& rigState;
-  core::Control& rotState;
-  const core::Control& uplinkRigPort;  // empty: no uplink rig port
-  core::Control& uplinkRigState;
-  const core::Control& allow;  // who may connect (see hamlib_access.h)
+// The link window's labels that show the Hamlib NET ports' state.
+struct HamlibStateLabels {
+  core::Control& rig;
+  core::Control& rot;
+  core::Control& uplinkRig;
 };
 
 struct ServerContext : core::Ground {
   Servers& servers;
-  const core::Control& DDEFormat;  // the link window's format list
-  HamlibFields hamlibFields;
+  const core::LinkSettings& linkSettings;
+  HamlibStateLabels hamlibStates;
   // The rotor pipeline with pushed angles (step rounding, then the rotor update).
   std::function<void(double az, double el)> rotorTo;
   // Both radios retuned to the pushed frequencies.

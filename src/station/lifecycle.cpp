@@ -228,7 +228,7 @@ void StartUp(Station& st, const CommandLine& cl) {
   st.state.setSignal({false, 0});
 
   // The decimal separator last: everything above parsed with ".".
-  st.frmDdelink.Decimal.setText(st.store.read(kConfig, "Decimal_Separator", "."));
+  tracking::ShowStoredDecimalSeparator(st);
 
   // The rotor and CAT endpoints live as long as the program.
   server::StartServers(st);

@@ -66,7 +66,7 @@ void ArrangeForSatellite(Station& st) {
   st.state.selectRadio(true, 0);
   st.state.selectRadio(false, 0);
 
-  if (st.frmDdelink.DDEFormat.text() == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
+  if (st.linkSettings.format == "Nova") tracking::LookUpSatellite(st, st.state.satellite());
 
   st.state.selectRadio(true, radio::AutoSelectRadio(st, true));
   st.state.selectRadio(false, radio::AutoSelectRadio(st, false));

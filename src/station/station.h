@@ -29,6 +29,7 @@
 #include "radio/radio_context.h"
 #include "rotor/rotor_context.h"
 #include "server/server_context.h"
+#include "tracking/link_settings_binding.h"
 #include "tracking/tracking_context.h"
 #include "tracking/transponders.h"
 
@@ -51,6 +52,7 @@ class Station {
 
   // Windows (models). The settings windows are created with the Station and live as long.
   tracking::FrmDdelink frmDdelink;
+  core::LinkSettings linkSettings;  // the link window's and satellite table's, typed
   radio::FrmRadio frmRadio;
   core::StationState state;  // the live state; frmMain shows it
   core::FrmMain frmMain;
@@ -61,7 +63,8 @@ class Station {
   radio::FrmAutoSel frmAutoSel;
   ports::FrmPorts frmPorts;  // "Serial ports": the port map, edited while running
   server::Servers servers;
-  core::MainWindowBinding mainWindowBinding{frmMain, state, frmDdelink.Decimal};
+  core::MainWindowBinding mainWindowBinding{frmMain, state, linkSettings.decimalSeparator};
+  tracking::LinkSettingsBinding linkSettingsBinding{frmDdelink, frmSats, linkSettings};
 
   core::EventLog log;
 
@@ -85,7 +88,7 @@ class Station {
   // back (WatchDevices, device_status.h, where the devices' states are read too).
   core::Timer DeviceWatchTimer;
 
-  // Number parsing with the live decimal separator of the link window.
+  // Number parsing with the live decimal separator (the link settings').
   double ParseNumber(std::string_view text) const { return ground_.ParseNumber(text); }
   std::optional<double> LeadingNumberOf(std::string_view text) const {
     return ground_.LeadingNumberOf(text);

@@ -122,7 +122,11 @@ void Command2_Click(TrackingContext& st) {
   // Edits not saved go with the window: it shows the stored link again, which is the one in
   // use (the link is set up from the window only by Save).
   ShowStoredLink(st);
-  d.Decimal.setText(st.store.read("Config", "Decimal_Separator", "."));
+  ShowStoredDecimalSeparator(st);
+}
+
+void ShowStoredDecimalSeparator(TrackingContext& st) {
+  st.frmDdelink.Decimal.setText(st.store.read("Config", "Decimal_Separator", "."));
 }
 
 void ShowStoredLink(TrackingContext& st) {
@@ -138,6 +142,7 @@ void ShowStoredLink(TrackingContext& st) {
   d.Topic.setText(st.store.read(config, "Dde_topic", "Tracking"));
   d.Item.setText(st.store.read(config, "Dde_item", "Tracking"));
   d.Interval.setText(st.store.read(config, "Dde_period", "3"));
+  d.Command3.setEnabled(d.DDEFormat.text() == "Nova");
 }
 
 }  // namespace vexo::tracking

@@ -1,8 +1,9 @@
 // frmDdelink: the tracking link settings window model ("DDE Settings").
 //
-// Loaded hidden at start-up and never unloaded; the rest of the station reads its fields
-// live: the tracking format, source/topic/item/interval at link set-up, and the decimal
-// separator at every number parse.
+// Loaded hidden at start-up and never unloaded. The rest of the station uses its settings
+// typed (core::LinkSettings, derived at every change of a field by link_settings_binding.h):
+// the tracking format, source/topic/item/interval at link set-up, and the decimal separator
+// at every number parse.
 //
 // Choosing or typing a format fills in its link defaults (tracking_formats); "Save" stores
 // the five link settings and the separator, then sets the link up again, except for
@@ -52,8 +53,11 @@ void DDEFormat_Change(TrackingContext& st);
 void Command1_Click(TrackingContext& st);
 // The stored link settings into the window's fields: the Hamlib NET fields first (the format
 // opens its endpoints with them), then the format (choosing it fills its defaults), then the
-// stored service, topic, item and period over those defaults. Not the decimal separator.
+// stored service, topic, item and period over those defaults; "Satellite Data" enabled for
+// "Nova" only. Not the decimal separator.
 void ShowStoredLink(TrackingContext& st);
+// The stored decimal separator into its field (start-up, after the settings parsed with ".").
+void ShowStoredDecimalSeparator(TrackingContext& st);
 // "Close": hides the window and shows the stored link settings again (edits not saved go).
 void Command2_Click(TrackingContext& st);
 

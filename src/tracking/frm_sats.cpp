@@ -194,12 +194,14 @@ void LookUpSatellite(TrackingContext& st, const std::string& satellite) {
     if (comparable(st.store.read(section, "SatName", "")) != wanted) continue;
     matched = true;
     sats.SatIndex.setText(std::to_string(n));
-    st.state.setTracking(true, core::FrequencyFromMHz(st.ParseNumber(sats.SatDownlinkFreq.text())));
-    st.state.setTracking(false, core::FrequencyFromMHz(st.ParseNumber(sats.SatUplinkFreq.text())));
-    st.state.setMode(true, sats.SatDownlinkMode.text());
-    st.state.setMode(false, sats.SatUplinkMode.text());
-    if (sats.SatDirTrack.checked()) st.state.setSense(core::Sense::Direct);
-    if (sats.SatRevTrack.checked()) st.state.setSense(core::Sense::Reverse);
+    // The entry's fields, as the settings took them from the window.
+    const core::SatelliteTableEntry& entry = st.settings.satelliteEntry;
+    st.state.setTracking(true, core::FrequencyFromMHz(entry.downlinkMHz));
+    st.state.setTracking(false, core::FrequencyFromMHz(entry.uplinkMHz));
+    st.state.setMode(true, entry.downlinkMode);
+    st.state.setMode(false, entry.uplinkMode);
+    if (entry.directTracking) st.state.setSense(core::Sense::Direct);
+    if (entry.reverseTracking) st.state.setSense(core::Sense::Reverse);
   }
   if (!matched) sats.SatIndex.setText("");
 }

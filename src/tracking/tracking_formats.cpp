@@ -95,7 +95,7 @@ bool IsLinkFormat(std::string_view name) {
 }
 
 void ParseTrackingText(TrackingContext& st, const std::string& text) {
-  const TrackingFormatInfo* f = FindTrackingFormat(st.frmDdelink.DDEFormat.text());
+  const TrackingFormatInfo* f = FindTrackingFormat(st.settings.format);
   switch (f ? f->rules : R::None) {
     case R::Tagged:
       ParseTagged(st, text);
@@ -188,13 +188,13 @@ void ParseNova(TrackingContext& st, const std::string& text) {
   showSatellite(st, core::FirstWord(text), core::kBlue);
   if (st.ended()) return;
   // The satellite change has selected the matching table entry (or none).
-  const tracking::FrmSats& sats = st.frmSats;
-  if (sats.SatIndex.text().empty()) return;
+  const core::SatelliteTableEntry& entry = st.settings.satelliteEntry;
+  if (!entry.selected) return;
   auto rrWord = wordAfter(text, "RR:", 3);
   if (!rrWord) return;
   double rr = st.ParseNumber(*rrWord);
-  setFrequency(st, true, NovaDownlinkMHz(st.ParseNumber(sats.SatDownlinkFreq.text()), rr), "RR:");
-  setFrequency(st, false, NovaUplinkMHz(st.ParseNumber(sats.SatUplinkFreq.text()), rr), "RR:");
+  setFrequency(st, true, NovaDownlinkMHz(entry.downlinkMHz, rr), "RR:");
+  setFrequency(st, false, NovaUplinkMHz(entry.uplinkMHz, rr), "RR:");
 }
 
 double CutToWholeHz(double mhz) {

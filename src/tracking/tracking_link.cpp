@@ -35,11 +35,8 @@ class PollScope {
 }  // namespace
 
 void StartUpLink(TrackingContext& st) {
-  FrmDdelink& d = st.frmDdelink;
   ShowStoredLink(st);
-  d.Command3.setEnabled(d.DDEFormat.text() == "Nova");
-
-  const std::string format = d.DDEFormat.text();
+  const std::string format = st.settings.format;
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (!IsLinkFormat(format)) {
     st.frmMain.DDEPollTimer.setEnabled(false);
@@ -86,13 +83,13 @@ void SetPollInterval(TrackingContext& st, double seconds) {
 }
 
 void SetUpLink(TrackingContext& st) {
-  const FrmDdelink& d = st.frmDdelink;
+  const core::LinkSettings& s = st.settings;
   TrackingLink& link = st.link;
-  SetPollInterval(st, st.ParseNumber(d.Interval.text()));
+  SetPollInterval(st, s.intervalSeconds);
   dropConversation(link);
   link.missedReadings = 0;
-  link.LinkTopic = d.SourceApplication.text() + "|" + d.Topic.text();
-  link.LinkItem = d.Item.text();
+  link.LinkTopic = s.service + "|" + s.topic;
+  link.LinkItem = s.item;
   DDE_Test(st);
 }
 
@@ -188,7 +185,7 @@ void PollTrackingLink(TrackingContext& st) {
 void RetryNotifyLink(TrackingContext& st) {
   TrackingLink& link = st.link;
   if (st.ended() || link.polling || st.frmMain.DDEPollTimer.enabled()) return;
-  const std::string format = st.frmDdelink.DDEFormat.text();
+  const std::string format = st.settings.format;
   if (!IsLinkFormat(format) || link.LinkTopic.empty()) return;
   if (link.conversation && link.conversation->alive()) return;
   const double now = st.os.clock.now();

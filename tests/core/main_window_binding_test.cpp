@@ -17,8 +17,7 @@ class BindingTest : public ::testing::Test {
   sim::VirtualClock clock;
   sim::VirtualEventLoop loop{clock};
   FrmMain w{loop, clock};
-  Window link{"frmDdelink"};
-  Control& decimal = link.add("Decimal", ControlKind::TextBox, ".");
+  DecimalSeparator decimal;
   StationState state;
   MainWindowBinding binding{w, state, decimal};
 };
@@ -38,7 +37,7 @@ TEST_F(BindingTest, TypedFrequenciesBecomeWholeHertzOrNone) {
       {"abc", ".", std::nullopt},  // read leniently as 0: none
   };
   for (const Case& c : cases) {
-    decimal.setText(c.separator);
+    decimal.symbol = c.separator;
     state.setTracking(true, Hz{1});  // a value the case must replace
     w.DownlinkDDEFreq.setText(c.typed);
     EXPECT_EQ(state.downlink().tracking, c.expected) << "'" << c.typed << "'";

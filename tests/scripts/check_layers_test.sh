@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The include-direction check catches each kind of wrong include, and engine code reading the
-# main window's state fields or the rotor settings window's controls as text, and passes a
-# clean tree.
+# The include-direction check catches each kind of wrong include, engine code reading the
+# main window's state fields as text, the rotor settings window's controls, and the link
+# window's or the satellite table's settings from their controls, and passes a clean tree.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_layers.sh
 tree=$(mktemp -d)
@@ -25,8 +25,10 @@ put ui/status.cpp 'out.satellite = s.frmMain.Satellite.text();' \
 put rotor/frm_rotor.cpp 's.port = f.RotorPort.text();' 's.azimuth450 = f.Rotor450Deg.checked();'
 put rotor/typed.cpp 'if (station.rotor.settings.azimuth450) range = 450;' \
   'w.RotorTypeLabel.setText("Type");'
-put radio/typed.cpp 'st.state.setRadio(true, f);' 'frmSats.SatDownlinkFreq.text();' \
-  'w.TrackRev.setToolTip("Reverse");'
+put radio/typed.cpp 'st.state.setRadio(true, f);' 'w.TrackRev.setToolTip("Reverse");' \
+  'if (st.frmRadio.CheckLog.checked()) return;'
+put tracking/frm_sats.cpp 'sats.SatDownlinkFreq.text();'
+put tracking/link_settings_binding.cpp 's.format = d.DDEFormat.text();' 'd.CheckLog.checked();'
 out=$("$check" "$tree") || { echo "clean tree refused:"; echo "$out"; exit 1; }
 
 # Each wrong include, and the words the check must report for it.
@@ -49,6 +51,10 @@ cases=(
   'rotor/bad.cpp|  const double step = station.ParseNumber(station.frmRotor.RotorStep.text());|rotor settings control'
   'station/bad.cpp|  if (st.frmRotor.Rotor450Deg.checked()) range = 450;|rotor settings control'
   'tracking/bad.cpp|  f.RotorPort.setText("COM2");|rotor settings control'
+  'server/bad.cpp|  if (st.frmDdelink.DDEFormat.text() == "Nova") return;|link or satellite table setting'
+  'tracking/bad.cpp|  SetPollInterval(st, st.ParseNumber(d.Interval.text()));|link or satellite table setting'
+  'station/bad.cpp|  return frmDdelink.CheckLog.checked();|link or satellite table setting'
+  'tracking/bad2.cpp|  double f = st.ParseNumber(sats.SatUplinkFreq.text());|link or satellite table setting'
 )
 failed=0
 for c in "${cases[@]}"; do

@@ -13,7 +13,7 @@ namespace {
 struct Box {
   static drivers::TrakBoxLine get(const OpCall& c) {
     RadioContext* st = &c.st;
-    return {c.ch.Handle, c.st.ports.RotorPace, c.st.decimal.text(), [st] {
+    return {c.ch.Handle, c.st.ports.RotorPace, c.st.decimalSeparator.symbol, [st] {
               if (st->trakBoxCommsError) st->trakBoxCommsError();
             }};
   }
