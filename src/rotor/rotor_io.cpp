@@ -21,6 +21,12 @@ bool PortWaitReadable(RotorContext& station, int handle, double deadline) {
   return false;
 }
 
+core::Line RotorLine(RotorContext& station) {
+  const int h = station.ports.RotorHandle;
+  const bool shared = h != 0 && station.radioUsesHandle && station.radioUsesHandle(h);
+  return shared ? core::Line::Radios : core::Line::Rotor;
+}
+
 void PauseFor(RotorContext& station, double seconds) {
   if (seconds <= 0) return;
   platform::Clock& clock = station.os.clock;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/timelines.h"
+
 namespace vexo::rotor {
 
 struct RotorContext;
@@ -25,5 +27,9 @@ void PauseFor(RotorContext& station, double seconds);
 // object that can open it. Called only while RotorHandle is 0. RotorHandle stays 0 when no
 // port could be opened. A TrakBox is switched to host mode once its port is open.
 void OpenRotorPort(RotorContext& station);
+
+// The timeline the rotor's work runs on: its own, or the radios' when a radio channel uses the
+// rotor's port object (a CI-V rotor on a radio's bus), so their frames keep their order.
+core::Line RotorLine(RotorContext& station);
 
 }  // namespace vexo::rotor

@@ -102,34 +102,12 @@ void TrackingAnglesToRotor(RotorContext& station) {
   UpdateRotor(station, az, el);
 }
 
-void UpdateRotor(RotorContext& station, double az, double el) {
-  const RotorSettings& s = station.rotor.settings;
-  const RotorInterface type = s.type;
-  const double askedAz = az, askedEl = el;
-  if (s.southStop && type != RotorInterface::Gs232) az = az < 180 ? az + 180 : az - 180;
-  az += s.azOffsetDegrees;
-  el += s.elOffsetDegrees;
+namespace {
 
-  const double range = s.maxAzimuthDegrees();
-  if (az < 0) az += range;
-  if (az > range) az -= range;
-  if (az < 0) az = 0;
-  if (az > range) az = range;
-  if (el < 0) el = 0;
-  if (el > 180) el = 180;
-
-  if (!station.state.rotorAuto() || !station.rotor.RotorReady) return;
-
+// Sends a position to the interface, on the port open when it runs.
+void sendPosition(RotorContext& station, RotorInterface type, double az, double el) {
   const int handle = station.ports.RotorHandle;
-  const int base = ParallelBase(s.port);
-  if (s.parallelPort() ? base != 0 : handle != 0) {
-    RotorState& r = station.rotor;
-    r.Commanded = true;
-    r.CommandedAz = az;
-    r.CommandedEl = el;
-    r.AskedAz = askedAz;
-    r.AskedEl = askedEl;
-  }
+  const int base = ParallelBase(station.rotor.settings.port);
   switch (type) {
     case RotorInterface::TrakBox:
       if (handle != 0) TBRotorSetAzEl(station, az, el, handle);
@@ -162,7 +140,55 @@ void UpdateRotor(RotorContext& station, double az, double el) {
   }
 }
 
+}  // namespace
+
+void UpdateRotor(RotorContext& station, double az, double el) {
+  const RotorSettings& s = station.rotor.settings;
+  const RotorInterface type = s.type;
+  const double askedAz = az, askedEl = el;
+  if (s.southStop && type != RotorInterface::Gs232) az = az < 180 ? az + 180 : az - 180;
+  az += s.azOffsetDegrees;
+  el += s.elOffsetDegrees;
+
+  const double range = s.maxAzimuthDegrees();
+  if (az < 0) az += range;
+  if (az > range) az -= range;
+  if (az < 0) az = 0;
+  if (az > range) az = range;
+  if (el < 0) el = 0;
+  if (el > 180) el = 180;
+
+  if (!station.state.rotorAuto() || !station.rotor.RotorReady) return;
+
+  const int handle = station.ports.RotorHandle;
+  const int base = ParallelBase(s.port);
+  if (s.parallelPort() ? base != 0 : handle != 0) {
+    RotorState& r = station.rotor;
+    r.Commanded = true;
+    r.CommandedAz = az;
+    r.CommandedEl = el;
+    r.AskedAz = askedAz;
+    r.AskedEl = askedEl;
+  }
+  // The command and its pause run on the rotor's timeline; a position still waiting there for
+  // the command before it is replaced by this newer one.
+  station.timelines.run(
+      RotorLine(station), [&station, type, az, el] { sendPosition(station, type, az, el); },
+      "position");
+}
+
 void SendShownAnglesToRotor(RotorContext& station) {
+  // An angle not given (an empty field, a park angle left blank) is 0°, as it always was here.
+  const core::Degrees zero{0};
+  const double az =
+      static_cast<double>(core::RoundHalfEven(station.state.azimuth().value_or(zero).value));
+  const double el =
+      static_cast<double>(core::RoundHalfEven(station.state.elevation().value_or(zero).value));
+  // Opening, sending and closing again follow the rotor's command in flight.
+  station.timelines.run(RotorLine(station), [&station, az, el] { SendAnglesNow(station, az, el); });
+}
+
+void SendAnglesNow(RotorContext& station, double az, double el) {
   const RotorSettings& s = station.rotor.settings;
   ports::Ports& ports = station.ports;
   bool opened = false;
@@ -171,12 +197,6 @@ void SendShownAnglesToRotor(RotorContext& station) {
     OpenRotorPort(station);
     opened = true;
   }
-  // An angle not given (an empty field, a park angle left blank) is 0°, as it always was here.
-  const core::Degrees zero{0};
-  const double az =
-      static_cast<double>(core::RoundHalfEven(station.state.azimuth().value_or(zero).value));
-  const double el =
-      static_cast<double>(core::RoundHalfEven(station.state.elevation().value_or(zero).value));
   UpdateRotor(station, az, el);
   if (!opened) return;
   // A radio channel that shares the port object keeps it open.

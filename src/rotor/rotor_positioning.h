@@ -41,5 +41,7 @@ void TrackingAnglesToRotor(RotorContext& station);
 void UpdateRotor(RotorContext& station, double az, double el);
 // "Update rotor": sends the displayed angles now, opening the rotor port for the moment.
 void SendShownAnglesToRotor(RotorContext& station);
+// Sends az/el now, opening the rotor's port for it if none is open (and closing it again).
+void SendAnglesNow(RotorContext& station, double az, double el);
 
 }  // namespace vexo::rotor

@@ -8,6 +8,7 @@
 #include "radio/activation.h"
 #include "radio/frm_radio.h"
 #include "rotor/frm_rotor.h"
+#include "rotor/rotor_io.h"
 #include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
 #include "server/dde_servers.h"
@@ -238,10 +239,14 @@ void StartUp(Station& st, const CommandLine& cl) {
 }
 
 void ShutDown(Station& st) {
-  if (st.ended()) return;
+  if (st.ended() || st.closing) return;
+  st.closing = true;
   FrmMain& w = st.frmMain;
 
   st.log.event("Closing Program, ");
+  // Nothing new is started on the devices: the parks below are their last work.
+  w.RadioControlLoopTimer.setEnabled(false);
+  w.DDEPollTimer.setEnabled(false);
 
   // Links: the tracking link and both endpoints offer nothing.
   tracking::CloseLink(st);
@@ -264,28 +269,26 @@ void ShutDown(Station& st) {
   for (const radio::RadioChannel* ch : {&st.DownlinkChannel, &st.UplinkChannel})
     if (ch->AccPortAddress > 0) ports::WritePortByte(st, ch->AccPortAddress, 0);
 
-  // A TrakBox is waited for and released.
-  rotor::TrakBoxShutdownWait(st);
-
-  // Both radios to their resting state.
-  if (st.DownlinkChannel.Handle != 0) radio::ParkDownlinkRadio(st);
-  if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
-
-  // Every radio port closed; no radio selected any more.
-  radio::CloseChannelPort(st, st.DownlinkChannel);
-  radio::CloseChannelPort(st, st.UplinkChannel);
-  st.DownlinkChannel.Handle = 0;
-  st.UplinkChannel.Handle = 0;
-  st.state.selectRadio(true, 0);
-  st.state.selectRadio(false, 0);
-
-  // The rotor port.
-  rotor::CloseRotorPort(st);
-  st.ports.RotorHandle = 0;
-
-  // No more polls of the tracking program; the program ends.
-  w.DDEPollTimer.setEnabled(false);
-  st.endProgram();
+  // A TrakBox is waited for and released, on the rotor's timeline; the radios are parked and
+  // their ports closed on theirs, each after the work in flight there. The program ends when
+  // both are done.
+  st.timelines.run(rotor::RotorLine(st), [&st] { rotor::TrakBoxShutdownWait(st); });
+  st.timelines.run(core::Line::Radios, [&st] {
+    if (st.DownlinkChannel.Handle != 0) radio::ParkDownlinkRadio(st);
+    if (st.UplinkChannel.Handle != 0) radio::ParkUplinkRadio(st);
+    radio::CloseChannelPort(st, st.DownlinkChannel);
+    radio::CloseChannelPort(st, st.UplinkChannel);
+    st.DownlinkChannel.Handle = 0;
+    st.UplinkChannel.Handle = 0;
+  });
+  st.timelines.whenIdle([&st] {
+    // No radio selected any more; the rotor port closed; the program ends.
+    st.state.selectRadio(true, 0);
+    st.state.selectRadio(false, 0);
+    rotor::CloseRotorPort(st);
+    st.ports.RotorHandle = 0;
+    st.endProgram();
+  });
 }
 
 }  // namespace vexo::station

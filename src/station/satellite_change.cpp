@@ -36,6 +36,22 @@ void ParkRotor(Station& st) {
   rotor::SendShownAnglesToRotor(st);
 }
 
+void ReleaseRotorPort(Station& st) {
+  st.timelines.run(rotor::RotorLine(st), [&st] {
+    int& rotorHandle = st.ports.RotorHandle;
+    if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
+      if (st.rotor.settings.type == rotor::RotorInterface::TrakBox && rotorHandle != 0)
+        rotor::TBRotorSetTerminal(st, rotorHandle);
+      rotor::CloseRotorPort(st);
+    }
+    rotorHandle = 0;
+  });
+}
+
+void OpenRotorPortLater(Station& st) {
+  st.timelines.run(rotor::RotorLine(st), [&st] { rotor::OpenRotorPort(st); });
+}
+
 void ArrangeForSatellite(Station& st) {
   st.radio.TncCountdown = 10;
   rotor::ResetFlipDetection(st);
@@ -54,14 +70,7 @@ void ArrangeForSatellite(Station& st) {
     st.SinglePassState = 1;
   }
 
-  // Release the rotor port unless a radio shares it.
-  int& rotorHandle = st.ports.RotorHandle;
-  if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-    if (st.rotor.settings.type == rotor::RotorInterface::TrakBox && rotorHandle != 0)
-      rotor::TBRotorSetTerminal(st, rotorHandle);
-    rotor::CloseRotorPort(st);
-  }
-  rotorHandle = 0;
+  ReleaseRotorPort(st);
 
   st.state.selectRadio(true, 0);
   st.state.selectRadio(false, 0);
@@ -76,7 +85,7 @@ void ArrangeForSatellite(Station& st) {
                               rotorSettings.type == rotor::RotorInterface::Library;
   if (rotorPortNamed && rotorSettings.type != rotor::RotorInterface::None &&
       !noSatellite(st.state.satellite()))
-    rotor::OpenRotorPort(st);
+    OpenRotorPortLater(st);
 }
 
 bool IdentifyPushedSatellite(Station& st) {

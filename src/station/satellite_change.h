@@ -13,6 +13,10 @@ namespace vexo::station {
 class Station;
 
 void ArrangeForSatellite(Station& st);
+// The rotor's port released (a TrakBox back to terminal mode first) unless a radio shares it,
+// and opened again: on the rotor's timeline, after the command in flight there.
+void ReleaseRotorPort(Station& st);
+void OpenRotorPortLater(Station& st);
 // The rotor to the park position of the rotor settings (nothing when both are empty): the
 // satellite change without a satellite, and a Hamlib NET client's park command.
 void ParkRotor(Station& st);

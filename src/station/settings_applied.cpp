@@ -7,6 +7,7 @@
 #include "rotor/rotor_io.h"
 #include "rotor/rotor_library.h"
 #include "rotor/trakbox.h"
+#include "station/satellite_change.h"
 #include "station/station.h"
 
 namespace vexo::station {
@@ -55,20 +56,12 @@ void ReopenPortsAfterMapChange(Station& st, const std::vector<int>& changed) {
   if (!downAffected && !upAffected && !rotorAffected) return;
   st.log.event("Opening the ports in use again on their new devices, ");
 
-  if (rotorAffected) {
-    int& rotorHandle = st.ports.RotorHandle;
-    if (rotorHandle != st.DownlinkChannel.Handle && rotorHandle != st.UplinkChannel.Handle) {
-      if (st.rotor.settings.type == rotor::RotorInterface::TrakBox)
-        rotor::TBRotorSetTerminal(st, rotorHandle);
-      rotor::CloseRotorPort(st);
-    }
-    rotorHandle = 0;
-  }
+  if (rotorAffected) ReleaseRotorPort(st);
   if (downAffected) s.selectRadio(true, 0);
   if (upAffected) s.selectRadio(false, 0);
   if (downAffected) s.selectRadio(true, down);
   if (upAffected) s.selectRadio(false, up);
-  if (rotorAffected) rotor::OpenRotorPort(st);
+  if (rotorAffected) OpenRotorPortLater(st);
 }
 
 void RelabelPortLists(Station& st) {

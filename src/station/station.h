@@ -84,6 +84,7 @@ class Station {
   std::string identifiedSatellite;
   std::string reportedAmbiguity;
   int SinglePassState = 0;  // 0 off, 2 requested and no satellite yet, 1 satellite seen
+  bool closing = false;     // shut-down has begun: the devices' last work is under way
   // Every second from start-up: vanished serial devices closed and reopened when they are
   // back (WatchDevices, device_status.h, where the devices' states are read too).
   core::Timer DeviceWatchTimer;
