@@ -68,7 +68,8 @@ void ProgramServices::listenOnLoopback() {
 }
 
 platform::Services ProgramServices::services() {
-  return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp, &files};
+  return platform::Services{clock, loop,    settings, serial, parallel,
+                            dde,   desktop, &tcp,     &files, &fibers};
 }
 
 void ProgramServices::setEventLog(std::function<void(const std::string&)> eventLine) {

@@ -89,6 +89,7 @@ class ProgramServices {
   posix::SocketDdeTransport dde;
   posix::PosixTcpServer tcp{&loop};  // the Hamlib NET ports; wakes the engine on readiness
   posix::PosixFileReader files;      // Gpredict's transponder files
+  posix::UcontextFibers fibers;      // device work waits without holding the engine
   platform::Desktop& desktop;
 };
 

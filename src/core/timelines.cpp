@@ -30,13 +30,23 @@ bool Timelines::inJob() const {
   return fibers_ && fibers_->current() != 0;
 }
 
+void Timelines::drop(Line line, const std::string& slot) {
+  std::deque<Job>& q = state(line).queue;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (it->slot == slot) {
+      q.erase(it);
+      return;
+    }
+  }
+}
+
 bool Timelines::busy(Line line) const {
   const LineState& s = state(line);
   return s.running != 0 || !s.queue.empty();
 }
 
 void Timelines::run(Line line, std::function<void()> job, std::string slot) {
-  if (!fibers_ || cancelling_) {
+  if (!overlapping(line) || cancelling_) {
     if (!cancelling_) job();
     return;
   }

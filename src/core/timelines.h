@@ -41,13 +41,17 @@ class Timelines {
   Timelines(const Timelines&) = delete;
   Timelines& operator=(const Timelines&) = delete;
 
-  // Whether jobs run on timelines (fibers were given) or at once.
-  bool overlapping() const { return fibers_ != nullptr; }
+  // Whether the line's jobs run on their timeline (fibers were given and the line overlaps) or
+  // at once, their waits sleeping the engine.
+  bool overlapping(Line line) const { return fibers_ && overlaps_[static_cast<int>(line)]; }
+  void setOverlapping(Line line, bool on) { overlaps_[static_cast<int>(line)] = on; }
 
   // Queues `job` on `line`; it starts when the line is free (at once if it is free now and no
   // job is running, else after the current event). A job with a `slot` replaces a job of the
   // same slot that has not started yet: the newest rotor position, one pending tick.
   void run(Line line, std::function<void()> job, std::string slot = {});
+  // Forgets the line's job of `slot` that has not started yet, if there is one.
+  void drop(Line line, const std::string& slot);
   // Whether the line has a job running or waiting to start.
   bool busy(Line line) const;
   bool busy() const { return busy(Line::Radios) || busy(Line::Rotor); }
@@ -93,6 +97,7 @@ class Timelines {
   platform::Fibers* fibers_;
   YieldingClock clock_;
   LineState lines_[2];
+  bool overlaps_[2] = {true, true};
   std::vector<std::function<void()>> idleWaiters_;
   std::optional<Line> runningLine_;  // the line of the job running now
   std::exception_ptr failure_;       // what a job threw, thrown again outside it

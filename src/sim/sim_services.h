@@ -6,6 +6,7 @@
 // and then drives the station on virtual time with sim.loop.runFor(seconds).
 #pragma once
 
+#include "platform/posix/fibers.h"
 #include "platform/services.h"
 #include "sim/inproc_dde.h"
 #include "sim/inproc_tcp.h"
@@ -22,6 +23,10 @@ namespace vexo::sim {
 struct SimServices {
   VirtualClock clock;
   VirtualEventLoop loop{clock};
+  // Device work on timelines as in the program (tests of the timelines set it), or at once:
+  // the scenario tests drive steps one by one and read the wires in between.
+  bool timelines = false;
+  posix::UcontextFibers fibers;
   MemorySettings settings;
   SimSerialProvider serial{clock};  // sim.serial.attach(com, device); empty COMs name nothing
   ParallelRecorder parallel;        // sim.parallel.writes(), lastFodTrack(), lastIf100()
@@ -31,7 +36,8 @@ struct SimServices {
   MemoryFiles files;  // sim.files.put(path, text): other programs' files (Gpredict's)
 
   platform::Services services() {
-    return platform::Services{clock, loop, settings, serial, parallel, dde, desktop, &tcp, &files};
+    return platform::Services{clock, loop,    settings, serial, parallel,
+                              dde,   desktop, &tcp,     &files, timelines ? &fibers : nullptr};
   }
 };
 

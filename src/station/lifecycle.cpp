@@ -247,6 +247,10 @@ void ShutDown(Station& st) {
   // Nothing new is started on the devices: the parks below are their last work.
   w.RadioControlLoopTimer.setEnabled(false);
   w.DDEPollTimer.setEnabled(false);
+  for (core::Line line : {core::Line::Radios, core::Line::Rotor}) {
+    st.timelines.drop(line, "position");
+    st.timelines.drop(line, "tick");
+  }
 
   // Links: the tracking link and both endpoints offer nothing.
   tracking::CloseLink(st);

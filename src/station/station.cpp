@@ -66,6 +66,9 @@ Station::Station(const platform::Services& services, std::string logDirectory)
           {},
           {}} {
   ports.timelines = &timelines;
+  // The radios' work still runs at once: their control loop compares read-backs with values the
+  // link may change meanwhile, and is not yet made to tolerate that.
+  timelines.setOverlapping(core::Line::Radios, false);
   wire();
 }
 

@@ -69,11 +69,7 @@ thread_local UcontextFibers::Fiber* starting = nullptr;
 
 }  // namespace
 
-UcontextFibers::UcontextFibers() : main_(std::make_unique<Fiber>()) {
-#ifdef VEXO_TSAN_FIBERS
-  main_->tsan = __tsan_get_current_fiber();
-#endif
-}
+UcontextFibers::UcontextFibers() : main_(std::make_unique<Fiber>()) {}
 
 UcontextFibers::~UcontextFibers() {
 #ifdef VEXO_TSAN_FIBERS
@@ -126,6 +122,10 @@ bool UcontextFibers::resume(Id id) {
   auto it = fibers_.find(id);
   if (it == fibers_.end() || current_ != 0) return false;
   Fiber& f = *it->second;
+#ifdef VEXO_TSAN_FIBERS
+  // The thread that resumes fibers (the engine's) is where they return to.
+  if (!main_->tsan) main_->tsan = __tsan_get_current_fiber();
+#endif
   starting = &f;
   current_ = id;
   switchTo(*main_, f, false);

@@ -16,6 +16,7 @@ class UcontextFibers : public platform::Fibers {
   bool resume(Id fiber) override;
   void yield() override;
   Id current() const override { return current_; }
+  std::size_t live() const { return fibers_.size(); }
 
   struct Fiber;
 

@@ -1,0 +1,77 @@
+// The demo station (IC-910 for both directions on COM1, GS-232 rotor on COM2, the built-in
+// tracker polled every second) with device work on timelines, as the program runs it, and a
+// rotor time-out an operator types (3 s): the rotor's pause holds neither the link's polls nor
+// the radio, and every rotor command still waits out the pause of the one before.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "sim/demo_station.h"
+#include "sim/icom_civ.h"
+#include "sim/rotor_gs232.h"
+#include "station/lifecycle.h"
+#include "support/station_fixture.h"
+
+namespace vexo::testing {
+namespace {
+
+class DeviceTimelinesTest : public StationFixture {
+ protected:
+  DeviceTimelinesTest() { sim_.timelines = true; }
+
+  station::Station& start(const std::string& rotorTimeOutSeconds) {
+    sim::SeedDemoSettings(sim_.settings);
+    put("Config", "Rotor_TimeOutDelay", rotorTimeOutSeconds);
+    sim_.serial.attach(1, radio);
+    sim_.serial.attach(2, rotor);
+    EXPECT_EQ(program.start(), 0);
+    station::Station& st = station();
+    station::StartUp(st, {});
+    sim_.loop.runFor(30);  // 8 s without a satellite, then into the pass
+    EXPECT_EQ(st.state.satellite(), "AO-07");
+    return st;
+  }
+
+  std::shared_ptr<sim::IcomCivSim> radio = sim::IcomCivSim::Make("IC-910", 0x60);
+  std::shared_ptr<sim::Gs232Sim> rotor = std::make_shared<sim::Gs232Sim>();
+  sim::DemoTrackingProgram program{sim_.dde, sim_.loop, sim_.clock,
+                                   sim::DemoTrackingProgram::DemoShape()};
+};
+
+TEST_F(DeviceTimelinesTest, ALongRotorPauseHoldsNeitherTheLinkNorTheRadio) {
+  station::Station& st = start("3");
+  rotor->clearCommands();
+  radio->clearFrames();
+  // Twenty seconds of the pass, looked at every half second.
+  std::set<double> azimuths;
+  const double t0 = sim_.clock.now();
+  while (sim_.clock.now() < t0 + 20) {
+    sim_.loop.runFor(0.5);
+    if (st.state.azimuth()) azimuths.insert(st.state.azimuth()->value);
+  }
+  // The link is polled every second (each reading a new azimuth), not once per rotor pause.
+  EXPECT_GE(azimuths.size(), 19u);
+  // The rotor is commanded once per pause, with the newest angles: six or seven in 20 s.
+  EXPECT_GE(rotor->commands().size(), 6u);
+  EXPECT_LE(rotor->commands().size(), 7u);
+  // The radio's control loop keeps its own cadence: its frames do not wait for the rotor.
+  const std::size_t radioFrames = radio->frames().size();
+  EXPECT_GE(radioFrames, 40u) << "radio frames in 20 s";
+}
+
+TEST_F(DeviceTimelinesTest, ShutDownWaitsForTheRotorsPauseThenEnds) {
+  station::Station& st = start("3");
+  const double asked = sim_.clock.now();
+  station::ShutDown(st);
+  EXPECT_FALSE(st.ended());  // a rotor command's pause is still running
+  sim_.loop.runFor(4);
+  EXPECT_TRUE(st.ended());
+  EXPECT_LE(sim_.clock.now() - asked, 4.0);
+  EXPECT_EQ(st.DownlinkChannel.Handle, 0);
+  EXPECT_EQ(st.ports.RotorHandle, 0);
+}
+
+}  // namespace
+}  // namespace vexo::testing
