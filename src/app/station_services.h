@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/posix/dde_socket.h"
+#include "platform/posix/fibers.h"
 #include "platform/posix/file_reader.h"
 #include "platform/posix/ini_settings_backend.h"
 #include "platform/posix/port_map.h"
