@@ -31,13 +31,17 @@ bool Timelines::inJob() const {
 }
 
 void Timelines::drop(Line line, const std::string& slot) {
-  std::deque<Job>& q = state(line).queue;
-  for (auto it = q.begin(); it != q.end(); ++it) {
+  LineState& s = state(line);
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (it->slot == slot) {
-      q.erase(it);
-      return;
+      s.queue.erase(it);
+      break;
     }
   }
+  if (s.running == 0 || s.runningSlot != slot || s.dropRunning) return;
+  s.dropRunning = true;
+  if (inJob()) return;  // it is this job, or it is seen at the current job's next wait
+  resume(line, s.running);
 }
 
 bool Timelines::busy(Line line) const {
@@ -86,6 +90,8 @@ void Timelines::startNext(Line line) {
   LineState& s = state(line);
   if (s.running != 0 || s.queue.empty()) return;
   std::function<void()> work = std::move(s.queue.front().work);
+  s.runningSlot = std::move(s.queue.front().slot);
+  s.dropRunning = false;
   s.queue.pop_front();
   s.running = fibers_->create([this, work = std::move(work)] {
     try {
@@ -128,8 +134,8 @@ void Timelines::waitUntil(double deadline) {
     base_.sleepUntil(deadline);
     return;
   }
-  if (cancelling_) throw Cancelled{};
   const Line line = *runningLine_;
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
   const platform::Fibers::Id me = fibers_->current();
   std::weak_ptr<bool> alive = alive_;
   loop_.callAt(deadline, [this, alive, line, me] {
@@ -137,7 +143,7 @@ void Timelines::waitUntil(double deadline) {
     if (state(line).running == me) resume(line, me);
   });
   fibers_->yield();
-  if (cancelling_) throw Cancelled{};
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
 }
 
 }  // namespace vexo::core

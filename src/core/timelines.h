@@ -50,7 +50,8 @@ class Timelines {
   // job is running, else after the current event). A job with a `slot` replaces a job of the
   // same slot that has not started yet: the newest rotor position, one pending tick.
   void run(Line line, std::function<void()> job, std::string slot = {});
-  // Forgets the line's job of `slot` that has not started yet, if there is one.
+  // Forgets the line's job of `slot` that has not started yet, and ends the one running at its
+  // current wait (what it waits for is no longer wanted: a rotor's pause at shut-down).
   void drop(Line line, const std::string& slot);
   // Whether the line has a job running or waiting to start.
   bool busy(Line line) const;
@@ -71,6 +72,8 @@ class Timelines {
   struct LineState {
     std::deque<Job> queue;
     platform::Fibers::Id running = 0;
+    std::string runningSlot;
+    bool dropRunning = false;  // the running job ends at its current wait
     bool startPosted = false;
   };
   class YieldingClock : public platform::Clock {

@@ -61,6 +61,16 @@ TEST_F(TimelinesTest, APendingSlotKeepsOnlyTheNewestJob) {
                                              "az30 done@6000"}));
 }
 
+TEST_F(TimelinesTest, ADroppedSlotEndsItsRunningJobAtItsWaitAndForgetsTheWaitingOne) {
+  lines.run(Line::Rotor, exchange("az10", 3.0), "position");
+  lines.run(Line::Rotor, exchange("az20", 3.0), "position");
+  lines.run(Line::Rotor, exchange("close", 0.1));
+  loop.runFor(1);
+  lines.drop(Line::Rotor, "position");  // shut-down: the pause after az10 is not waited out
+  loop.runFor(5);
+  EXPECT_EQ(trace, (std::vector<std::string>{"az10 sent@0", "close sent@1000", "close done@1100"}));
+}
+
 TEST_F(TimelinesTest, WorkAJobStartsOnItsOwnLineRunsInsideIt) {
   lines.run(Line::Radios, [&] {
     mark("switch");

@@ -61,14 +61,11 @@ TEST_F(DeviceTimelinesTest, ALongRotorPauseHoldsNeitherTheLinkNorTheRadio) {
   EXPECT_GE(radioFrames, 40u) << "radio frames in 20 s";
 }
 
-TEST_F(DeviceTimelinesTest, ShutDownWaitsForTheRotorsPauseThenEnds) {
+TEST_F(DeviceTimelinesTest, ShutDownDoesNotWaitOutTheRotorsPause) {
   station::Station& st = start("3");
-  const double asked = sim_.clock.now();
+  ASSERT_TRUE(st.timelines.busy(core::Line::Rotor));  // a command's pause is running
   station::ShutDown(st);
-  EXPECT_FALSE(st.ended());  // a rotor command's pause is still running
-  sim_.loop.runFor(4);
   EXPECT_TRUE(st.ended());
-  EXPECT_LE(sim_.clock.now() - asked, 4.0);
   EXPECT_EQ(st.DownlinkChannel.Handle, 0);
   EXPECT_EQ(st.ports.RotorHandle, 0);
 }
