@@ -15,6 +15,7 @@
 // - RoundHalfEven saturates at the limits of long long and gives 0 for a NaN.
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -277,6 +278,23 @@ long long WholeInRange(double value, double lo, double hi) {
 
 int Int16Value(double value) {
   return static_cast<int>(WholeInRange(value, -32768.0, 65535.0));
+}
+
+std::string LibraryModelText(std::string_view entry) {
+  const std::size_t start = std::min(entry.find_first_not_of(' '), entry.size());
+  const std::size_t end = entry.find_first_not_of("0123456789", start);
+  if (end == start) return std::string(entry.substr(start));
+  return std::string(entry.substr(start, end == std::string_view::npos ? entry.npos : end - start));
+}
+
+std::optional<int> LibraryModelNumber(std::string_view entry) {
+  std::size_t i = entry.find_first_not_of(' ');
+  int n = 0;
+  int digits = 0;
+  for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 9; ++i, ++digits)
+    n = n * 10 + (entry[i] - '0');
+  if (digits == 0) return std::nullopt;
+  return n;
 }
 
 }  // namespace vexo::core

@@ -28,6 +28,12 @@ double ParseNumber(std::string_view text, std::string_view separator);
 // The number at the start of `text` (longest numeric prefix), or nullopt.
 std::optional<double> LeadingNumberOf(std::string_view text, std::string_view separator);
 
+// A library model entry ("3044 Icom IC-910", or the number as typed): the model's leading
+// digits as the settings store them (a text without digits is kept as typed, blanks before it
+// dropped), and as a number of at most nine digits (none without digits).
+std::string LibraryModelText(std::string_view entry);
+std::optional<int> LibraryModelNumber(std::string_view entry);
+
 // The same number together with the length of its text (leading blanks and sign included),
 // for readers that walk on past it.
 struct LeadingNumber {

@@ -50,8 +50,9 @@ bool Timelines::busy(Line line) const {
 }
 
 void Timelines::run(Line line, std::function<void()> job, std::string slot) {
-  if (!overlapping(line) || cancelling_) {
-    if (!cancelling_) job();
+  if (cancelling_) return;  // the station is ending: nothing new starts
+  if (!overlapping(line)) {
+    job();
     return;
   }
   // A job of this line that starts more work for it owns the line already.

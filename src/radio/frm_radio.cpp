@@ -48,16 +48,6 @@ void loadCheck(core::Control& c, const std::string& text) {
   if (auto v = core::CheckBoxValue(text)) c.setValue(*v);
 }
 
-// The library model number of the field's text: its leading digits ("3044 Icom IC-910" gives
-// "3044"); a text without them is kept as typed.
-std::string libraryModelNumber(const std::string& text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return "";
-  std::size_t end = text.find_first_not_of("0123456789", start);
-  if (end == start) return text.substr(start);
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // The field's text for a stored number: the list entry of that number, or the number itself.
 std::string libraryModelEntry(const core::Control& field, const std::string& number) {
   if (number.empty()) return "";
@@ -300,7 +290,8 @@ void RadioSave_Click(RadioContext& st) {
     for (const auto& [key, value] : keys) st.store.write(section, key, value);
     if (w.RadioVolume.enabled()) st.store.write(section, "Radio_Volume", w.RadioVolume.text());
     if (w.RadioHamlibModel.enabled())
-      st.store.write(section, "Radio_hamlib_model", libraryModelNumber(w.RadioHamlibModel.text()));
+      st.store.write(section, "Radio_hamlib_model",
+                     core::LibraryModelText(w.RadioHamlibModel.text()));
     if (fresh) WriteNewRadioAutoSelection(st.store, section);
     FillRadioLists(st);
     // A new radio frees the next number: the list offers it at once.

@@ -188,13 +188,8 @@ void FrmRotor_Save(RotorContext& station) {
   check("Rotor_450Deg", f.Rotor450Deg);
   text("Rotor_PaceDelay", f.RotorPaceDelay);
   text("Rotor_TimeOutDelay", f.RotorTimeOutDelay);
-  if (f.RotorType.text() == kLibraryRotorType) {  // its number: the entry's leading digits
-    const std::string& m = f.RotorHamlibModel.text();
-    const std::size_t start = std::min(m.find_first_not_of(' '), m.size());
-    const std::size_t end = m.find_first_not_of("0123456789", start);
-    s.write(kConfig, "Rotor_hamlib_model",
-            end == start ? m.substr(start) : m.substr(start, end - start));
-  }
+  if (f.RotorType.text() == kLibraryRotorType)  // its number: the entry's leading digits
+    s.write(kConfig, "Rotor_hamlib_model", core::LibraryModelText(f.RotorHamlibModel.text()));
 }
 
 namespace {
@@ -213,16 +208,6 @@ RotorInterface interfaceNamed(const std::string& name) {
   for (const auto& [n, type] : kNames)
     if (name == n) return type;
   return RotorInterface::Other;
-}
-
-// The leading number of a model entry ("601 Yaesu GS-232A" or "601"), 0 when none.
-int modelNumber(const std::string& text) {
-  int n = 0;
-  std::size_t i = text.find_first_not_of(' ');
-  for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9;
-       ++i, ++digits)
-    n = n * 10 + (text[i] - '0');
-  return n;
 }
 
 // The baud rate as the serial line takes it ("9600,N,8,1"); 0 where it would refuse the text.
@@ -247,7 +232,7 @@ RotorSettings ReadRotorSettings(const FrmRotor& f, std::string_view decimalSepar
   s.port = f.RotorPort.text();
   s.baud = lineBaud(f.RotorBaud.text());
   s.hamlibModelEntry = f.RotorHamlibModel.text();
-  s.hamlibModel = modelNumber(s.hamlibModelEntry);
+  s.hamlibModel = core::LibraryModelNumber(s.hamlibModelEntry).value_or(0);
   s.stepDegrees = number(f.RotorStep);
   s.autoFlip = f.RotorAutoFlip.checked();
   s.southStop = f.RotorSouth.checked();

@@ -240,5 +240,27 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   for (const auto& [v, want] : cases) EXPECT_EQ(RoundHalfEven(v), want) << v;
 }
 
+// A library model entry as the radio and rotor windows store it and as the library is asked.
+TEST(LibraryModel, LeadingDigitsOfAnEntry) {
+  struct Case {
+    const char* entry;
+    const char* stored;
+    std::optional<int> number;
+  };
+  const Case cases[] = {
+      {"3044 Icom IC-910", "3044", 3044},
+      {"  601 Yaesu GS-232A", "601", 601},
+      {"601", "601", 601},
+      {"", "", std::nullopt},
+      {"   ", "", std::nullopt},
+      {"  dummy", "dummy", std::nullopt},         // no digits: kept as typed, blanks dropped
+      {"1234567890 x", "1234567890", 123456789},  // the number stops at nine digits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LibraryModelText(c.entry), c.stored) << c.entry;
+    EXPECT_EQ(LibraryModelNumber(c.entry), c.number) << c.entry;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::core

@@ -85,18 +85,6 @@ bool closeRig(RadioContext& st, Direction& d, const Step&, Purpose) {
   return true;
 }
 
-// The leading number of a model entry ("3044 Icom IC-910" or "3044").
-std::optional<int> modelNumber(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  int n = 0;
-  std::size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9; ++i, ++digits)
-    n = n * 10 + (text[i] - '0');
-  if (digits == 0) return std::nullopt;
-  return n;
-}
-
 // The library's path for the profile's port: COMn through the port map, anything else as it
 // stands (a device path, or host:port for the network model). Empty when COMn names no device
 // the library can open.
@@ -115,7 +103,7 @@ int openPort(RadioContext& st, RadioChannel& ch, const RadioChannel& other,
   const bool down = &ch == &st.DownlinkChannel;
   ch.ComPort = 0;  // the library owns the device: no port object or rotor may share it
   const std::string modelText = st.store.read(section, "Radio_hamlib_model", "");
-  const std::optional<int> model = modelNumber(modelText);
+  const std::optional<int> model = core::LibraryModelNumber(modelText);
   if (!model || !drivers::HamlibRigKnown(*model)) {
     st.log.event("Hamlib has no radio model " + modelText + ", ");
     return -1;
