@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/text_helpers.h"
 #include "radio/frequency_update.h"
@@ -19,6 +20,7 @@ struct LoopSide {
   double& offset;
   double& radioFreq;
   int& followPending;  // this side must be sent its new frequency on the next steady tick
+  core::Frequency& unconfirmed;  // a failed update's frequency, which the radio may have taken
   int (*update)(RadioContext&);
   double (*read)(RadioContext&);
 };
@@ -29,6 +31,7 @@ LoopSide downSide(RadioContext& st) {
           st.radio.DownlinkOffset,
           st.radio.DownlinkRadioFreq,
           st.radio.DownlinkFollowPending,
+          st.radio.DownlinkUnconfirmed,
           UpdateDownlink,
           ReadDownlinkFreq};
 }
@@ -39,6 +42,7 @@ LoopSide upSide(RadioContext& st) {
           st.radio.UplinkOffset,
           st.radio.UplinkRadioFreq,
           st.radio.UplinkFollowPending,
+          st.radio.UplinkUnconfirmed,
           UpdateUplink,
           ReadUplinkFreq};
 }
@@ -65,9 +69,16 @@ core::Frequency trackedFrequency(RadioContext& st, const LoopSide& s) {
 // The radio read back at `radioHz` is where the station has it. Below a thousandth of a hertz
 // (whole-hertz values are exact); for a radio that tunes in coarser steps (its model's tuning
 // step), below one step: it reads back the frequency cut to its step, and that is no dial turn.
+// Nor is a radio on the frequency of an update that failed: it took the command, its answer
+// was lost; the station then has it there.
 bool onBox(RadioContext& st, const LoopSide& side, double radioHz) {
   const ModelRow* row = st.models.find(side.ch.Model);
   const double tolerance = row && row->tuningStepHz > 0 ? row->tuningStepHz : 1e-3;
+  const core::Frequency sent = std::exchange(side.unconfirmed, core::Frequency{});
+  if (sent && std::abs(core::HzOrZero(sent) - radioHz) < tolerance) {
+    setRadio(st, side, sent);
+    return true;
+  }
   return std::abs(core::HzOrZero(radioOf(st, side)) - radioHz) < tolerance;
 }
 
@@ -158,7 +169,13 @@ void dopplerStep(RadioContext& st, LoopSide side) {
   if (!target || target == radioOf(st, side)) return;
   const core::Frequency old = radioOf(st, side);
   setRadio(st, side, target);
-  if (side.update(st) != 1) setRadio(st, side, old);
+  const int result = side.update(st);
+  if (result == 1) {
+    side.unconfirmed = {};
+    return;
+  }
+  setRadio(st, side, old);
+  if (result < 0) side.unconfirmed = target;  // else one sent earlier may still be on the radio
 }
 
 // A follow waits for the steady tick of the master that set it. When that radio is no

@@ -77,7 +77,8 @@ int update(RadioContext& st, Direction d) {
   if (refused.active && !refused.outOfBand && st.os.clock.now() < refused.retryAt) return 0;
   WalkResult r =
       WalkSequence(st, d, d.downlink ? row->updateDownlink : row->updateUplink, Purpose::Update);
-  return r.completed && !r.failed ? 1 : 0;
+  if (r.completed && !r.failed) return 1;
+  return r.unacknowledged ? -1 : 0;
 }
 
 double read(RadioContext& st, Direction d) {

@@ -18,7 +18,7 @@
 // radio is retuned as soon as it answers.
 //
 // Called by the control loop, the "Update radio" button and the CAT server endpoint.
-// Failures are a 0 result and an event line; nothing is raised.
+// Failures are a result below 1 and an event line; nothing is raised.
 #pragma once
 
 namespace vexo::radio {
@@ -28,7 +28,8 @@ inline constexpr double kProbeInterval = 10.0;
 
 struct RadioContext;
 
-// 1 = done (or nothing to do for the model), 0 = not sent.
+// 1 = done (or nothing to do for the model), 0 = not sent or refused, -1 = the frequency was
+// sent but not acknowledged: the radio may have taken it.
 int UpdateDownlink(RadioContext& st);
 int UpdateUplink(RadioContext& st);
 // Radio frequency in Hz plus LO x 1e6; 0 = no reading.

@@ -213,6 +213,7 @@ WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, P
           st.log.event((d.downlink ? "Error updating freq. of " : "Error updating ") + d.ch.Model +
                        onStream(d));
           result.failed = true;
+          result.unacknowledged = true;
         }
         break;
       }

@@ -186,6 +186,7 @@ class ModelTable {
 struct WalkResult {
   bool completed = true;  // false: a step stopped the sequence
   bool failed = false;    // an update's frequency set was not acknowledged
+  bool unacknowledged = false;  // a set went out and no answer took it: the radio may have it
   bool refused = false;   // a frequency was refused by the radio or is outside its bands
   double read = 0;        // the Read step's value (Purpose::Read)
 };

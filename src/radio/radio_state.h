@@ -30,6 +30,10 @@ struct RadioState {
   double PendingShift = 0;       // Hz of ±10 kHz presses not yet applied
   int UplinkFollowPending = 0;   // 1: the uplink's offset moved; send it on the next steady tick
   int DownlinkFollowPending = 0;
+  // Sent by a Doppler update whose exchange failed: the radio may have taken it all the same
+  // (its answer lost on the line), so a read-back there is the station's own tuning.
+  core::Frequency DownlinkUnconfirmed;
+  core::Frequency UplinkUnconfirmed;
   core::Master SavedMaster = core::Master::None;  // the master put aside by the Space key
   // Known from the radios whose models read their transmit state: the last read found the
   // radio transmitting (its commands were held).

@@ -16,6 +16,10 @@ namespace vexo::sim {
 
 DeviceFaults::Mode DeviceFaults::take() {
   if (remaining == 0) return Mode::None;
+  if (after > 0) {
+    --after;
+    return Mode::None;
+  }
   if (remaining > 0) --remaining;
   return mode;
 }

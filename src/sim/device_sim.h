@@ -69,16 +69,18 @@ struct DeviceFaults {
   Mode mode = Mode::None;
   double lateSeconds = 0;  // delay of a Late reply, seconds
   int remaining = -1;      // commands the fault still applies to; -1 = all of them
+  int after = 0;           // commands still answered normally before the fault starts
 
-  void set(Mode m, int count = -1, double late = 0) {
+  void set(Mode m, int count = -1, double late = 0, int afterCommands = 0) {
     mode = m;
     remaining = count;
     lateSeconds = late;
+    after = afterCommands;
   }
   // The mode for the command just completed; counts it down.
   Mode take();
   // The mode in force now, without counting (for per-byte decisions such as the echo).
-  Mode current() const { return remaining == 0 ? Mode::None : mode; }
+  Mode current() const { return remaining == 0 || after > 0 ? Mode::None : mode; }
 };
 
 struct DeviceOptions {

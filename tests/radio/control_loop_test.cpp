@@ -225,6 +225,35 @@ TEST_F(ControlLoop, FailedUpdateWaitsOutTheMessageAndIsRetried) {
   EXPECT_EQ(" 145.96", w().DownlinkFreq.text());
 }
 
+// A radio that takes a new frequency but whose answer is lost on the line (the update counts
+// as failed) is where the station sent it. Reading it back there is no dial turn: no offset
+// moves, and the station has the radio on that frequency.
+TEST_F(ControlLoop, UpdateWhoseAnswerIsLostIsNoDialTurn) {
+  w().DownlinkDDEFreq.setText(" 145.96");
+  tick();
+  heard(*rig);
+  // Answers garbled from the set on: after both read-backs (Main, Read, Sub, Read) and the
+  // update's Main, Main.
+  rig->faults.set(sim::DeviceFaults::Mode::Garbled, -1, 0, 6);
+  w().DownlinkDDEFreq.setText(" 145.960123");
+  EXPECT_EQ(V{"Freq 145960123"}, tick());
+  ASSERT_EQ(145960123, mainHz());  // the radio took it; its answer came back garbled
+  rig->faults.set(sim::DeviceFaults::Mode::None);
+  // The failure's message holds the loop; its ticks go on after it closes.
+  for (int i = 0; i < 200 && station().frmMessage.MessageTimer.enabled(); ++i)
+    sim_.loop.runFor(0.1);
+  sim_.loop.runFor(2.5);
+  EXPECT_TRUE(freqs(heard(*rig)).empty());
+  EXPECT_EQ(0, rs().DownlinkOffset);
+  EXPECT_EQ(0, rs().UplinkOffset);
+  EXPECT_EQ(" 145.960123", w().DownlinkFreq.text());
+  EXPECT_EQ(145960123, mainHz());
+  // A turn of the dial after it is still a turn.
+  mainHz() += 500;
+  tick();
+  EXPECT_EQ(500, rs().DownlinkOffset);
+}
+
 TEST_F(ControlLoop, TickStopsItsTimerAndRestartsItAfterwards) {
   core::Timer& t = w().RadioControlLoopTimer;
   t.setEnabled(true);

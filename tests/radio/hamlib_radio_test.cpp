@@ -291,7 +291,7 @@ TEST_F(HamlibRadioTest, MissingDeviceIsReportedAtEveryAttemptAndTheStationGoesOn
   dismissMessage();
   w().DownlinkFreq.setText(
       " 145.95");  // as the loop's Doppler step fills it (an empty box sends nothing)
-  EXPECT_EQ(0, radio::UpdateDownlink(st));
+  EXPECT_LT(radio::UpdateDownlink(st), 1);  // not done
   EXPECT_TRUE(has(events(), "Hamlib Set Freq failed on stream 4: "));
   EXPECT_FALSE(st.ended());
 }
@@ -317,11 +317,11 @@ TEST_F(HamlibRadioTest, NetworkModelThroughRigctldSurvivesItsDeath) {
   rigctld.kill(SIGKILL);
   events();
   retune(145948000);
-  EXPECT_EQ(0, radio::UpdateDownlink(st));
+  EXPECT_LT(radio::UpdateDownlink(st), 1);  // not done
   EXPECT_TRUE(has(events(), "Hamlib Set Freq failed on stream 4: "));
   EXPECT_EQ("Comms. Error during\rHamlib Set Freq", st.frmMessage.Label1.text());
   dismissMessage();
-  EXPECT_EQ(0, radio::UpdateDownlink(st));  // still down: the next tick fails too
+  EXPECT_LT(radio::UpdateDownlink(st), 1);  // still down: the next tick fails too
 
   // It comes back: the next tick reconnects and the radio follows again.
   ASSERT_TRUE(rigctld.start());
