@@ -44,6 +44,11 @@ void Timelines::drop(Line line, const std::string& slot) {
   resume(line, s.running);
 }
 
+void Timelines::askToGiveWay(Line line) {
+  LineState& s = state(line);
+  if (s.running != 0) s.giveWay = true;
+}
+
 bool Timelines::busy(Line line) const {
   const LineState& s = state(line);
   return s.running != 0 || !s.queue.empty();
@@ -93,6 +98,7 @@ void Timelines::startNext(Line line) {
   std::function<void()> work = std::move(s.queue.front().work);
   s.runningSlot = std::move(s.queue.front().slot);
   s.dropRunning = false;
+  s.giveWay = false;
   s.queue.pop_front();
   s.running = fibers_->create([this, work = std::move(work)] {
     try {
@@ -115,6 +121,7 @@ void Timelines::resume(Line line, platform::Fibers::Id fiber) {
 
 void Timelines::finished(Line line) {
   state(line).running = 0;
+  state(line).giveWay = false;
   startNext(line);
   if (busy() || idleWaiters_.empty()) return;
   std::vector<std::function<void()>> waiters;

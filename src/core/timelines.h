@@ -53,6 +53,11 @@ class Timelines {
   // Forgets the line's job of `slot` that has not started yet, and ends the one running at its
   // current wait (what it waits for is no longer wanted: a rotor's pause at shut-down).
   void drop(Line line, const std::string& slot);
+  // Asks the line's running job to end at its next exchange boundary: it checks
+  // givingWay() between exchanges (a tick before a satellite change's radio switch).
+  void askToGiveWay(Line line);
+  // Whether the job running now was asked to give way.
+  bool givingWay() const { return runningLine_ && state(*runningLine_).giveWay; }
   // Whether the line has a job running or waiting to start.
   bool busy(Line line) const;
   bool busy() const { return busy(Line::Radios) || busy(Line::Rotor); }
@@ -74,6 +79,7 @@ class Timelines {
     platform::Fibers::Id running = 0;
     std::string runningSlot;
     bool dropRunning = false;  // the running job ends at its current wait
+    bool giveWay = false;      // the running job ends at its next exchange boundary
     bool startPosted = false;
   };
   class YieldingClock : public platform::Clock {

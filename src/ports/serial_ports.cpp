@@ -246,39 +246,34 @@ int ClosePort(PortsContext& station, int handle) {
   return 0;
 }
 
-std::vector<int> WatchPorts(PortsContext& station) {
-  std::vector<int> reopened;
+bool WatchPort(PortsContext& station, int h) {
   Ports& ports = station.ports;
-  for (int h = 1; h <= 3; ++h) {
-    MSComm& c = *ports.byHandle(h);
-    LineHealth& health = ports.health[h];
-    const std::string device =
-        "Serial device " + c.deviceName + " (COM" + std::to_string(c.CommPort) + ")";
-    if (health.gone) {
-      if (c.open(station.os.serial) == 0) {
-        health = {};
-        station.log.event(device + " is back, stream " + handleText(h) + " reopened, ");
-        reopened.push_back(h);
-      }
-      continue;
-    }
-    platform::SerialPort* d = c.device();
-    if (!d) continue;
-    if (d->vanished()) {
-      c.close();
-      health = {};
-      health.gone = true;
-      station.log.event(device + " is gone, stream " + handleText(h) + " closed, ");
-      continue;
-    }
-    if (health.quiet && d->inBufferCount() > 0) ReadFromPort(ports, h);  // a late answer
-    if (health.quiet != health.reportedQuiet) {
-      health.reportedQuiet = health.quiet;
-      station.log.event(device + (health.quiet ? " is not answering" : " is answering again") +
-                        " on stream " + handleText(h) + ", ");
-    }
+  MSComm& c = *ports.byHandle(h);
+  LineHealth& health = ports.health[h];
+  const std::string device =
+      "Serial device " + c.deviceName + " (COM" + std::to_string(c.CommPort) + ")";
+  if (health.gone) {
+    if (c.open(station.os.serial) != 0) return false;
+    health = {};
+    station.log.event(device + " is back, stream " + handleText(h) + " reopened, ");
+    return true;
   }
-  return reopened;
+  platform::SerialPort* d = c.device();
+  if (!d) return false;
+  if (d->vanished()) {
+    c.close();
+    health = {};
+    health.gone = true;
+    station.log.event(device + " is gone, stream " + handleText(h) + " closed, ");
+    return false;
+  }
+  if (health.quiet && d->inBufferCount() > 0) ReadFromPort(ports, h);  // a late answer
+  if (health.quiet != health.reportedQuiet) {
+    health.reportedQuiet = health.quiet;
+    station.log.event(device + (health.quiet ? " is not answering" : " is answering again") +
+                      " on stream " + handleText(h) + ", ");
+  }
+  return false;
 }
 
 int ProbeFreeHandle(PortsContext& station, int comPort) {

@@ -24,7 +24,7 @@
 //   kSilentWaitsLimit replies it owed in a row pass without a byte is "not answering": its
 //   reply time-out counts as 0 until a byte is heard again, so a silent radio costs the engine
 //   three reply time-outs once, not six attempts of five at every command. A device that vanished
-//   while open (an unplugged USB adapter) has its port object closed by WatchPorts, which opens it
+//   while open (an unplugged USB adapter) has its port object closed by WatchPort, which opens it
 //   again, with the same COM number and line settings, as soon as the device is back; both are
 //   event lines naming the device.
 #pragma once
@@ -213,11 +213,12 @@ int ClosePort(PortsContext& station, int handle);
 // Port objects 1..3 probed in order for COM `comPort`; the first that can open it, or 0.
 int ProbeFreeHandle(PortsContext& station, int comPort);
 
-// Looks after the devices of the open port objects, once a second: a vanished device is
+// Looks after the device of port object `handle` (1..3), once a second: a vanished device is
 // closed and opened again when it returns; a quiet device's late answer is taken (it answers
-// again). Each change is an event line naming the device. Returns the handles reopened now,
-// so their users can set them up again (a TrakBox's host mode).
-std::vector<int> WatchPorts(PortsContext& station);
+// again). Each change is an event line naming the device. True when the port was reopened now,
+// so its users can set it up again (a TrakBox's host mode). It reads and closes the port: run
+// it where the port's exchanges run, between them.
+bool WatchPort(PortsContext& station, int handle);
 
 // A COM number from a port text "COMn" (0 when there is none), parsed with the live decimal
 // separator as every other number of the settings windows.

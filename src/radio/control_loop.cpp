@@ -19,7 +19,7 @@ struct LoopSide {
   RadioChannel& ch;
   double& offset;
   double& radioFreq;
-  int& followPending;  // this side must be sent its new frequency on the next steady tick
+  int& followPending;            // this side must be sent its new frequency on the next steady tick
   core::Frequency& unconfirmed;  // a failed update's frequency, which the radio may have taken
   int (*update)(RadioContext&);
   double (*read)(RadioContext&);
@@ -201,15 +201,23 @@ void RunControlLoopTick(RadioContext& st) {
 
   LoopSide down = downSide(st);
   LoopSide up = upSide(st);
-  settleFollow(st, up);
-  settleFollow(st, down);
-  if (down.ch.Handle != 0 && st.state.isMaster(true) && down.ch.Bidir != 0)
-    masterStep(st, down, up, false);
-  if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && st.state.isMaster(false) &&
-      up.ch.Bidir != 0)
-    masterStep(st, up, down, true);
-  dopplerStep(st, down);
-  dopplerStep(st, up);
+  // Between its exchanges the tick gives way to a satellite change: the radios are arranged
+  // anew after the exchange under way, not after the whole tick.
+  [&] {
+    settleFollow(st, up);
+    settleFollow(st, down);
+    if (st.timelines.givingWay()) return;
+    if (down.ch.Handle != 0 && st.state.isMaster(true) && down.ch.Bidir != 0)
+      masterStep(st, down, up, false);
+    if (st.timelines.givingWay()) return;
+    if (st.radio.UplinkFollowPending == 0 && up.ch.Handle != 0 && st.state.isMaster(false) &&
+        up.ch.Bidir != 0)
+      masterStep(st, up, down, true);
+    if (st.timelines.givingWay()) return;
+    dopplerStep(st, down);
+    if (st.timelines.givingWay()) return;
+    dopplerStep(st, up);
+  }();
 
   if (!st.ended()) w.RadioControlLoopTimer.setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "station/device_status.h"
 
 #include "core/text_helpers.h"
+#include "rotor/rotor_io.h"
 #include "rotor/trakbox.h"
 #include "station/station.h"
 #include "tracking/tracking_link.h"
@@ -81,10 +82,20 @@ const char* StateText(DeviceState state) {
 
 void WatchDevices(Station& st) {
   tracking::RetryNotifyLink(st);
-  for (int h : ports::WatchPorts(st)) {
-    // A TrakBox forgets host mode with its line: it is switched back for the rotor.
-    if (h == st.ports.RotorHandle && st.rotor.settings.type == rotor::RotorInterface::TrakBox)
-      rotor::TBRotorSetHost(st, h);
+  // Each port is looked after on its own line, between its exchanges: the watch reads and
+  // closes ports, which must not cut into a command and its reply.
+  for (int h = 1; h <= 3; ++h) {
+    const bool rotorPort = h == st.ports.RotorHandle;
+    const core::Line line = rotorPort ? rotor::RotorLine(st) : core::Line::Radios;
+    st.timelines.run(
+        line,
+        [&st, h] {
+          // A TrakBox forgets host mode with its line: it is switched back for the rotor.
+          if (ports::WatchPort(st, h) && h == st.ports.RotorHandle &&
+              st.rotor.settings.type == rotor::RotorInterface::TrakBox)
+            rotor::TBRotorSetHost(st, h);
+        },
+        "watch " + std::to_string(h));
   }
 }
 

@@ -53,6 +53,7 @@ void OpenRotorPortLater(Station& st) {
 }
 
 void ArrangeForSatellite(Station& st) {
+  st.timelines.askToGiveWay(core::Line::Radios);  // a tick in flight ends after its exchange
   st.radio.TncCountdown = 10;
   rotor::ResetFlipDetection(st);
 

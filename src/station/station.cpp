@@ -66,8 +66,7 @@ Station::Station(const platform::Services& services, std::string logDirectory)
           {},
           {}} {
   ports.timelines = &timelines;
-  // The radios' work still runs at once: their control loop compares read-backs with values the
-  // link may change meanwhile, and is not yet made to tolerate that.
+  // The radios' work still runs at once.
   timelines.setOverlapping(core::Line::Radios, false);
   wire();
 }
@@ -103,13 +102,21 @@ void Station::wire() {
     rotor::StepRoundAngles(rotor_, az, el);
     rotor::UpdateRotor(rotor_, az, el);
   };
+  // What the endpoints ask of the radios runs on the radios' line, after the exchange under
+  // way: never inside one.
   server_.retuneRadios = [this] {
-    radio::UpdateDownlink(radio_);
-    radio::UpdateUplink(radio_);
+    timelines.run(core::Line::Radios, [this] {
+      radio::UpdateDownlink(radio_);
+      radio::UpdateUplink(radio_);
+    });
   };
-  // A pushed Hamlib NET frequency runs the control loop's tick at once: the master is read
-  // back first, so a dial turn not yet seen is taken as a turn, not overwritten.
-  server_.followPushedFrequencies = [this] { radio::RunControlLoopTick(radio_); };
+  // A pushed Hamlib NET frequency runs the control loop's tick at once (or right after the one
+  // under way, for everything pushed meanwhile): the master is read back first, so a dial turn
+  // not yet seen is taken as a turn, not overwritten.
+  server_.followPushedFrequencies = [this] {
+    timelines.run(
+        core::Line::Radios, [this] { radio::RunControlLoopTick(radio_); }, "tick");
+  };
   server_.parkRotor = [this] { ParkRotor(*this); };
   server_.reselectRadios = [this] { ArrangeForSatellite(*this); };
   server_.identifySatellite = [this] { return IdentifyPushedSatellite(*this); };
@@ -117,10 +124,9 @@ void Station::wire() {
     return (downlink ? DownlinkChannel : UplinkChannel).Handle != 0;
   };
   server_.activateRadio = [this](bool downlink) {
-    if (downlink)
-      radio::ActivateDownlinkRadio(radio_);
-    else
-      radio::ActivateUplinkRadio(radio_);
+    timelines.run(core::Line::Radios, [this, downlink] {
+      downlink ? radio::ActivateDownlinkRadio(radio_) : radio::ActivateUplinkRadio(radio_);
+    });
   };
   server_.rotorMaxAzimuth = [this] { return rotor.settings.maxAzimuthDegrees(); };
   server_.radioTunes = [this](bool downlink, double trackingHz) {

@@ -71,6 +71,30 @@ TEST_F(TimelinesTest, ADroppedSlotEndsItsRunningJobAtItsWaitAndForgetsTheWaiting
   EXPECT_EQ(trace, (std::vector<std::string>{"az10 sent@0", "close sent@1000", "close done@1100"}));
 }
 
+// A satellite change asks the tick under way to give way: it ends after the exchange it is in
+// (it looks between exchanges), and the switch starts then, not after the whole tick.
+TEST_F(TimelinesTest, AJobAskedToGiveWayEndsAtItsNextExchangeBoundary) {
+  lines.run(Line::Radios, [&] {
+    for (const char* step : {"read", "other", "down", "up"}) {
+      if (lines.givingWay()) return;
+      exchange(step, 0.3)();
+    }
+  });
+  loop.callAt(0.4, [&] {
+    lines.askToGiveWay(Line::Radios);
+    lines.run(Line::Radios, exchange("switch", 0.1));
+  });
+  loop.runFor(3);
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"read sent@0", "read done@300", "other sent@300",
+                                      "other done@600", "switch sent@600", "switch done@700"}));
+  // Asking a line that runs nothing leaves the next job alone.
+  trace.clear();
+  lines.askToGiveWay(Line::Radios);
+  lines.run(Line::Radios, [&] { mark(lines.givingWay() ? "gave way" : "ran"); });
+  EXPECT_EQ(trace, (std::vector<std::string>{"ran@3000"}));
+}
+
 TEST_F(TimelinesTest, WorkAJobStartsOnItsOwnLineRunsInsideIt) {
   lines.run(Line::Radios, [&] {
     mark("switch");
