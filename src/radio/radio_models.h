@@ -184,11 +184,11 @@ class ModelTable {
 
 // What a walk ended with.
 struct WalkResult {
-  bool completed = true;  // false: a step stopped the sequence
-  bool failed = false;    // an update's frequency set was not acknowledged
+  bool completed = true;        // false: a step stopped the sequence
+  bool failed = false;          // an update's frequency set was not acknowledged
   bool unacknowledged = false;  // a set went out and no answer took it: the radio may have it
-  bool refused = false;   // a frequency was refused by the radio or is outside its bands
-  double read = 0;        // the Read step's value (Purpose::Read)
+  bool refused = false;         // a frequency was refused by the radio or is outside its bands
+  double read = 0;              // the Read step's value (Purpose::Read)
 };
 // Runs `steps` for direction `d`: the one walker of every sequence.
 WalkResult WalkSequence(RadioContext& st, Direction& d, const Sequence& steps, Purpose purpose);

@@ -66,8 +66,6 @@ Station::Station(const platform::Services& services, std::string logDirectory)
           {},
           {}} {
   ports.timelines = &timelines;
-  // The radios' work still runs at once.
-  timelines.setOverlapping(core::Line::Radios, false);
   wire();
 }
 

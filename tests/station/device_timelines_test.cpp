@@ -4,13 +4,17 @@
 // the radio, and every rotor command still waits out the pause of the one before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sim/demo_station.h"
 #include "sim/icom_civ.h"
 #include "sim/rotor_gs232.h"
+#include "station/device_status.h"
 #include "station/lifecycle.h"
 #include "support/station_fixture.h"
 
@@ -61,11 +65,43 @@ TEST_F(DeviceTimelinesTest, ALongRotorPauseHoldsNeitherTheLinkNorTheRadio) {
   EXPECT_GE(radioFrames, 40u) << "radio frames in 20 s";
 }
 
+// A radio that falls silent costs its own line its reply time-outs (the operator's 1 s here),
+// not the engine: the link is still polled every second and the rotor still follows.
+TEST_F(DeviceTimelinesTest, ASilentRadioHoldsNeitherTheLinkNorTheRotor) {
+  put("Config", "Radio_Reply_Timeout", "1000");
+  station::Station& st = start("0.1");
+  radio->faults.set(sim::DeviceFaults::Mode::Silent);
+  rotor->clearCommands();
+  std::vector<double> polls;  // when the link's azimuth moved, seen every 50 ms
+  std::optional<double> last =
+      st.state.azimuth() ? std::optional(st.state.azimuth()->value) : std::nullopt;
+  const double t0 = sim_.clock.now();
+  while (sim_.clock.now() < t0 + 20) {
+    sim_.loop.runFor(0.05);
+    const std::optional<double> az =
+        st.state.azimuth() ? std::optional(st.state.azimuth()->value) : std::nullopt;
+    if (az != last) polls.push_back(sim_.clock.now());
+    last = az;
+  }
+  ASSERT_GE(polls.size(), 19u);
+  double longest = 0;
+  for (std::size_t i = 1; i < polls.size(); ++i)
+    longest = std::max(longest, polls[i] - polls[i - 1]);
+  EXPECT_LT(longest, 1.2) << "longest gap between link readings, s";
+  EXPECT_GE(rotor->commands().size(), 19u);
+  EXPECT_EQ(station::ReadDeviceStatuses(st).downlink.state, station::DeviceState::NotAnswering);
+}
+
 TEST_F(DeviceTimelinesTest, ShutDownDoesNotWaitOutTheRotorsPause) {
   station::Station& st = start("3");
   ASSERT_TRUE(st.timelines.busy(core::Line::Rotor));  // a command's pause is running
   station::ShutDown(st);
+  // The radio's park takes its exchanges (a few command delays); the rotor's pause is not
+  // waited out.
+  const double t0 = sim_.clock.now();
+  while (!st.ended() && sim_.clock.now() < t0 + 5) sim_.loop.runFor(0.01);
   EXPECT_TRUE(st.ended());
+  EXPECT_LT(sim_.clock.now() - t0, 1.0) << "seconds from shut-down to the end";
   EXPECT_EQ(st.DownlinkChannel.Handle, 0);
   EXPECT_EQ(st.ports.RotorHandle, 0);
 }

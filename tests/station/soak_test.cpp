@@ -7,7 +7,8 @@
 // station must have every device back in service: radio and rotor answering, the radio on the
 // frequencies the station shows, which are the tracking frequencies (no offset crept in: the
 // operator never tuned), the rotor on the tracking azimuth. At the end the open files are
-// those after the first passes and the heap has not grown beyond a bound (see the end).
+// those after the first passes and the heap has not grown beyond a bound (see the end). The
+// device work runs on timelines as in the program, so faults strike in the middle of exchanges.
 //
 // Seeded: the seed is printed; VEXO_SOAK_SEED=<n> runs the same day again.
 #include <gtest/gtest.h>
@@ -63,6 +64,12 @@ std::size_t openFiles() {
 
 class SoakTest : public StationFixture {
  protected:
+  SoakTest() { sim_.timelines = true; }  // device work on timelines, as the program runs it
+  // The checks look between exchanges, as an operator's eye would: once the radios' line has
+  // ended its job (a tick takes a fraction of a second).
+  void betweenExchanges(station::Station& st) {
+    for (int i = 0; i < 100 && st.timelines.busy(core::Line::Radios); ++i) sim_.loop.runFor(0.01);
+  }
   bool radioOn(double hz) {
     for (const auto& rx : radio->state.receivers)
       for (const auto& vfo : rx.vfo)
@@ -134,6 +141,7 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
     rotor->setPlugged(true);
     // A probe interval, a watch tick and a few control-loop ticks later all is back.
     sim_.loop.runFor(radio::kProbeInterval + 6);
+    betweenExchanges(st);
 
     SCOPED_TRACE("pass " + std::to_string(k) + " after " + faultName(fault) + " for " +
                  std::to_string(length) + " s");
