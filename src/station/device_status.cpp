@@ -85,6 +85,7 @@ void WatchDevices(Station& st) {
   // Each port is looked after on its own line, between its exchanges: the watch reads and
   // closes ports, which must not cut into a command and its reply.
   for (int h = 1; h <= 3; ++h) {
+    if (!st.ports.byHandle(h)->PortOpen() && !st.ports.health[h].gone) continue;  // unused
     const bool rotorPort = h == st.ports.RotorHandle;
     const core::Line line = rotorPort ? rotor::RotorLine(st) : core::Line::Radios;
     st.timelines.run(
