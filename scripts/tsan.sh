@@ -28,4 +28,5 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_
 cmake --build "$dir" -- -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# The package's hardening check looks at the flags of a release build, which this one is not.
+ctest --output-on-failure -j"$(nproc)" --timeout 600 -E '^package_hardening$' "$@"

@@ -2,10 +2,32 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include "station/station.h"
 #include "ui/engine_host.h"
 
 namespace vexo::ui {
+
+namespace {
+
+// A delivery is built on the engine thread and run (and destroyed) on the GUI thread; Qt's
+// event queue orders the two, but inside Qt, where ThreadSanitizer cannot see it. These marks
+// tell it what the queue guarantees.
+void handedOver([[maybe_unused]] const void* relay) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void*>(relay));
+#endif
+}
+void takenOver([[maybe_unused]] const void* relay) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void*>(relay));
+#endif
+}
+
+}  // namespace
 
 // Shared by the bridge (GUI thread) and the engine-side observer: the engine queues a
 // delivery only while the bridge is alive; the bridge clears `target` under the lock when it
@@ -20,8 +42,14 @@ struct WindowBridge::Relay {
     std::lock_guard lock(mutex);
     if (!target) return;
     WindowBridge* t = target;
+    handedOver(this);
     QMetaObject::invokeMethod(
-        t, [t, f = std::move(f)] { f(*t); }, Qt::QueuedConnection);
+        t,
+        [this, t, f = std::move(f)] {
+          takenOver(this);
+          f(*t);
+        },
+        Qt::QueuedConnection);
   }
 };
 
