@@ -154,4 +154,25 @@ void Timelines::waitUntil(double deadline) {
   if (cancelling_ || state(line).dropRunning) throw Cancelled{};
 }
 
+bool Timelines::waitReadable(int fd, double deadline) {
+  if (!inJob() || !runningLine_ || fd < 0) return false;
+  const Line line = *runningLine_;
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
+  const platform::Fibers::Id me = fibers_->current();
+  std::weak_ptr<bool> alive = alive_;
+  auto wake = [this, alive, line, me] {
+    if (alive.expired() || !*alive.lock()) return;
+    if (state(line).running == me) resume(line, me);
+  };
+  const platform::EventLoop::WatchId watch = loop_.whenReadable(fd, wake);
+  if (watch == 0) return false;
+  const platform::EventLoop::TimerId timer = loop_.callAt(deadline, wake);
+  fibers_->yield();
+  // Whichever woke the job, the other is no longer wanted.
+  loop_.cancelWatch(watch);
+  loop_.cancel(timer);
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
+  return true;
+}
+
 }  // namespace vexo::core

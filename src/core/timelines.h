@@ -66,6 +66,11 @@ class Timelines {
   // Calls `then` once no line has work left (at once when none has).
   void whenIdle(std::function<void()> then);
 
+  // Inside a job, on a loop that watches descriptors: yields until descriptor `fd` has bytes to
+  // read (or hung up) or the clock reaches `deadline`. False, at once, when it cannot (outside
+  // a job, or a loop that watches nothing): the caller looks for the bytes itself.
+  bool waitReadable(int fd, double deadline);
+
   // The clock the engine's waits use: now() as the platform's; sleepUntil() yields inside a job.
   platform::Clock& clock() { return clock_; }
 

@@ -3,7 +3,8 @@
 // Posted tasks and due timer callbacks run one at a time, each to completion, on the engine
 // thread. post() and quit() may be called from any thread (the GUI posts operator actions);
 // everything else belongs to the engine thread. core::Timer builds the windows' timers on
-// callAt().
+// callAt(). A loop may also watch descriptors (whenReadable): a device job then sleeps until its
+// reply arrives instead of looking for it now and then.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,12 @@ class EventLoop {
   virtual TimerId callAt(double when, Task task) = 0;
   // Forgets a pending callAt(); unknown or spent ids are ignored.
   virtual void cancel(TimerId id) = 0;
+  // Runs `ready` once, on the engine thread, when descriptor `fd` has bytes to read (or hung
+  // up). Engine thread only. 0: this loop watches no descriptors (a waiter looks now and then).
+  using WatchId = std::uint64_t;
+  virtual WatchId whenReadable([[maybe_unused]] int fd, [[maybe_unused]] Task ready) { return 0; }
+  // Forgets a pending whenReadable(); unknown or spent ids are ignored.
+  virtual void cancelWatch([[maybe_unused]] WatchId id) {}
   // Serves tasks until quit() is called.
   virtual void run() = 0;
   // Makes run() return after the current task. Thread-safe.

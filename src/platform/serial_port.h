@@ -50,6 +50,9 @@ class SerialPort {
   // failed with EIO, ENXIO or ENODEV). It stays gone until closed; opening it again succeeds
   // once the device is back. Looks without waiting.
   virtual bool vanished() { return false; }
+  // A descriptor the event loop can watch for bytes (EventLoop::whenReadable), or -1: then a
+  // wait that must not block the engine looks now and then instead.
+  virtual int readableDescriptor() const { return -1; }
 };
 
 class SerialPortProvider {

@@ -117,14 +117,24 @@ std::string ReadFromPort(Ports& ports, int handle) {
 }
 
 bool AwaitReadable(platform::SerialPort& d, platform::Clock& clock, double deadline,
-                   bool yielding) {
-  if (!yielding) return d.waitReadable(deadline);
-  // Fine steps first, as replies come within milliseconds; coarser ones for a silent device.
+                   core::Timelines* timelines) {
+  if (!timelines || !timelines->inJob()) return d.waitReadable(deadline);
   const double start = clock.now();
+  const int fd = d.readableDescriptor();
+  bool woken = false;  // the last wait ended on the descriptor
   for (;;) {
     const double now = clock.now();
     if (d.waitReadable(now)) return true;  // a look, no wait
     if (now >= deadline) return false;
+    // The job sleeps until the device has bytes, where the loop can watch it. A wake-up that
+    // brought nothing to read (a line that hung up) is followed by one short step, so no wait
+    // spins.
+    if (!woken && timelines->waitReadable(fd, deadline)) {
+      woken = true;
+      continue;
+    }
+    woken = false;
+    // Fine steps first, as replies come within milliseconds; coarser ones for a silent device.
     const double step = now - start < 0.05 ? 0.002 : 0.01;
     clock.sleepUntil(std::min(deadline, now + step));
   }
@@ -139,7 +149,7 @@ bool waitOn(Ports& ports, platform::Clock& clock, int handle, double deadline, b
     return false;
   }
   const bool waits = deadline > clock.now();
-  if (AwaitReadable(*d, clock, deadline, ports.timelines && ports.timelines->inJob())) return true;
+  if (AwaitReadable(*d, clock, deadline, ports.timelines)) return true;
   if (LineHealth* h = ports.healthOf(handle)) {
     if (replyDue && waits && ++h->silentWaits >= kSilentWaitsLimit) h->quiet = true;
     if (replyDue && h->probing) h->probeSpent = true;

@@ -109,7 +109,7 @@ inline constexpr int kSilentWaitsLimit = 3;
 // The port objects, their timing tables and the rotor port values.
 struct Ports {
   // The station's timelines: a wait for bytes inside a device job yields to the engine.
-  const core::Timelines* timelines = nullptr;
+  core::Timelines* timelines = nullptr;
   // Numbers of device paths typed in place of a COM number: kFirstNamedPort + their index in
   // namedDevices. A path keeps its number for the program's life, so two users typing the
   // same path share one port object as two users of one COM number do.
@@ -165,10 +165,12 @@ struct Ports {
   }
 };
 
-// Whether bytes are readable on `d` before the deadline. Inside a device job (`yielding`) the
-// device is looked at in short steps and the job's waits between them let the engine go on;
-// elsewhere the device's own wait blocks until bytes or the deadline.
-bool AwaitReadable(platform::SerialPort& d, platform::Clock& clock, double deadline, bool yielding);
+// Whether bytes are readable on `d` before the deadline. Inside a device job the job sleeps
+// until the event loop sees the device's descriptor readable (or, for a device or loop without
+// one, looks in short steps), and the engine goes on meanwhile; elsewhere the device's own wait
+// blocks until bytes or the deadline.
+bool AwaitReadable(platform::SerialPort& d, platform::Clock& clock, double deadline,
+                   core::Timelines* timelines);
 
 // Byte-level operations on the port objects. A handle outside 1..3, or a port object that is
 // not open, does nothing (reads return nothing, waits return at once). A read that brings

@@ -16,7 +16,7 @@ void PortWrite(RotorContext& station, std::string_view bytes, int handle) {
 
 bool PortWaitReadable(RotorContext& station, int handle, double deadline) {
   if (platform::SerialPort* dev = station.ports.deviceOf(handle))
-    return ports::AwaitReadable(*dev, station.os.clock, deadline, station.timelines.inJob());
+    return ports::AwaitReadable(*dev, station.os.clock, deadline, &station.timelines);
   station.os.clock.sleepUntil(deadline);
   return false;
 }

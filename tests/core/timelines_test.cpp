@@ -4,11 +4,14 @@
 #include "core/timelines.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/posix/fibers.h"
+#include "platform/posix/posix_event_loop.h"
+#include "platform/posix/system_clock.h"
 #include "sim/virtual_time.h"
 
 namespace vexo::core {
@@ -171,6 +174,42 @@ TEST(TimelinesWithoutFibers, JobsRunAtOnceAndWaitsSleep) {
   });
   lines.run(Line::Radios, [&] { at.push_back(clock.now()); });
   EXPECT_EQ(at, (std::vector<double>{3, 3}));
+}
+
+// On the program's own loop a job waiting for a reply sleeps on the device's descriptor: it
+// goes on when the bytes come (the engine serving its other events meanwhile), and at its
+// deadline when none come.
+TEST(TimelinesOnTheProgramsLoop, AJobWaitingForBytesGoesOnWhenTheyComeOrAtItsDeadline) {
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop(clock);
+  posix::UcontextFibers fibers;
+  Timelines lines(loop, clock, &fibers);
+  int reply[2], silent[2];
+  ASSERT_EQ(::pipe(reply), 0);
+  ASSERT_EQ(::pipe(silent), 0);
+  const double t0 = clock.now();
+  std::vector<std::string> trace;
+  lines.run(Line::Radios, [&] {
+    EXPECT_TRUE(lines.waitReadable(reply[0], t0 + 5));
+    char c = 0;
+    trace.push_back(::read(reply[0], &c, 1) == 1 ? std::string("reply ") + c : "no reply");
+  });
+  double silentDone = 0;
+  lines.run(Line::Rotor, [&] {
+    EXPECT_TRUE(lines.waitReadable(silent[0], t0 + 0.1));
+    silentDone = clock.now();
+    trace.push_back("silent at its deadline");
+  });
+  EXPECT_FALSE(lines.waitReadable(reply[0], t0 + 1));  // outside a job: the caller looks itself
+  loop.callAt(t0 + 0.01, [&] { trace.push_back("engine served"); });
+  loop.callAt(t0 + 0.03, [&] { ASSERT_EQ(::write(reply[1], "R", 1), 1); });
+  loop.callAt(t0 + 0.2, [&] { loop.quit(); });
+  loop.run();
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"engine served", "reply R", "silent at its deadline"}));
+  EXPECT_GE(silentDone, t0 + 0.1);
+  EXPECT_FALSE(lines.busy());
+  for (int fd : {reply[0], reply[1], silent[0], silent[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,36 @@ TEST(PosixEventLoop, TimersFireInDueOrderAndCancelledOnesNever) {
   loop.run();
   EXPECT_EQ(order, (std::vector<int>{1, 3}));
   EXPECT_GE(clock.now() - t0, 0.05);
+}
+
+// A watched descriptor wakes the loop when its bytes come (a device's reply), once; a
+// cancelled watch never runs, and a watch with no bytes leaves the loop asleep until a timer.
+TEST(PosixEventLoop, WatchedDescriptorsRunTheirTaskWhenBytesArriveOnce) {
+  SystemClock clock;
+  PosixEventLoop loop(clock);
+  int reply[2], quiet[2];
+  ASSERT_EQ(::pipe(reply), 0);
+  ASSERT_EQ(::pipe(quiet), 0);
+  std::vector<std::string> seen;
+  const double t0 = clock.now();
+  loop.whenReadable(reply[0], [&] { seen.push_back("reply"); });
+  auto gone = loop.whenReadable(reply[0], [&] { seen.push_back("cancelled"); });
+  loop.whenReadable(quiet[0], [&] { seen.push_back("quiet"); });
+  loop.cancelWatch(gone);
+  loop.callAt(t0 + 0.02, [&] {
+    seen.push_back("write");
+    ASSERT_EQ(::write(reply[1], "x", 1), 1);
+  });
+  loop.callAt(t0 + 0.1, [&] {
+    seen.push_back("end");
+    loop.quit();
+  });
+  loop.run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"write", "reply", "end"}));
+  // The byte is still there (the loop only looked): the spent watch did not run again.
+  char c = 0;
+  EXPECT_EQ(::read(reply[0], &c, 1), 1);
+  for (int fd : {reply[0], reply[1], quiet[0], quiet[1]}) ::close(fd);
 }
 
 TEST(SystemClock, SleepUntilSleepsAtLeastToTheDeadline) {

@@ -33,6 +33,7 @@ class TermiosSerialPort : public platform::SerialPort {
   int open(const platform::SerialSettings& settings) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  int readableDescriptor() const override { return fd_; }
   int setRts(bool on) override;
   int inBufferCount() override;
   int outBufferCount() override;
