@@ -24,9 +24,23 @@ fi
 # program at its exit rather than stopping it at the first one. Memory calls made from inside
 # the uninstrumented libraries (Qt's own threads handing its own objects over) are not checked:
 # their synchronisation is invisible, so every such report would be false.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1}
+# A program that starts a help viewer forks while its threads run; the child goes on (it only
+# runs the viewer) instead of dying on ThreadSanitizer's rule against threads after such a fork.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1:die_after_fork=0}
 cmake --build "$dir" -- -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$dir"
-# The package's hardening check looks at the flags of a release build, which this one is not.
-ctest --output-on-failure -j"$(nproc)" --timeout 600 -E '^package_hardening$' "$@"
+# The package's hardening check looks at the flags of a release build, which this one is not;
+# an -E given here adds to what is left out.
+exclude='^package_hardening$'
+args=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "-E" ] && [ $# -ge 2 ]; then
+    exclude="$exclude|$2"
+    shift 2
+  else
+    args+=("$1")
+    shift
+  fi
+done
+ctest --output-on-failure -j"$(nproc)" --timeout 600 -E "$exclude" "${args[@]}"
