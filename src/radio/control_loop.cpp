@@ -98,6 +98,7 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
   double r = self.read(st);
   if (!(r > self.ch.LO * 1e6)) return;
   self.radioFreq = r;
+  if (st.timelines.givingWay()) return;  // the rest waits for the next tick
 
   double d = st.state.sliderHz() - rs.SliderApplied;
   if (d != 0 || rs.PendingShift != 0) {
@@ -119,10 +120,12 @@ void masterStep(RadioContext& st, LoopSide self, LoopSide other, bool uplinkMast
   if (adoptUntracked(st, self, self.radioFreq)) return;
 
   if (onBox(st, self, self.radioFreq)) {
+    if (st.timelines.givingWay()) return;
     if (other.followPending != 0) {
       other.update(st);
       other.followPending = 0;
     }
+    if (st.timelines.givingWay()) return;
     // A radio that cannot answer (Bidir 0) is not asked: each read would wait out six
     // attempts of five reply time-outs, every tick, while the station stands still.
     double u = other.ch.Bidir != 0 ? other.read(st) : 0;
@@ -201,8 +204,9 @@ void RunControlLoopTick(RadioContext& st) {
 
   LoopSide down = downSide(st);
   LoopSide up = upSide(st);
-  // Between its exchanges the tick gives way to a satellite change: the radios are arranged
-  // anew after the exchange under way, not after the whole tick.
+  // Between its reads and sets the tick gives way to a satellite change: the radios are
+  // arranged anew after the radio's exchange under way, not after the whole tick. What it
+  // leaves (a follow, a Doppler step) is the next tick's.
   [&] {
     settleFollow(st, up);
     settleFollow(st, down);

@@ -92,6 +92,32 @@ TEST_F(DeviceTimelinesTest, ASilentRadioHoldsNeitherTheLinkNorTheRotor) {
   EXPECT_EQ(station::ReadDeviceStatuses(st).downlink.state, station::DeviceState::NotAnswering);
 }
 
+// A satellite change while a tick waits on a slow radio (every reply 0.3 s late): the radios
+// are arranged anew once the radio's exchange under way is done, not after the rest of the
+// tick (some ten exchanges on the one IC-910).
+TEST_F(DeviceTimelinesTest, ASatelliteChangeWaitsOnlyForTheExchangeUnderWay) {
+  station::Station& st = start("0.1");
+  st.frmRadio.CheckLog.setValue(1);
+  radio->faults.set(sim::DeviceFaults::Mode::Late, -1, 0.3);
+  sim_.loop.runFor(3);  // ticks now take seconds
+  // Just after a tick has sent its first frame.
+  const std::size_t before = radio->frames().size();
+  for (int i = 0; i < 500 && radio->frames().size() == before; ++i) sim_.loop.runFor(0.01);
+  ASSERT_TRUE(st.timelines.busy(core::Line::Radios));
+  const std::size_t lines = logLines().size();
+  const double t0 = sim_.clock.now();
+  st.state.setSatellite("FO-29");
+  auto switched = [&] {
+    const std::vector<std::string> all = logLines();
+    for (std::size_t i = lines; i < all.size(); ++i)
+      if (all[i].find("Downlink Radio Changed to , ") != std::string::npos) return true;
+    return false;
+  };
+  while (!switched() && sim_.clock.now() < t0 + 10) sim_.loop.runFor(0.01);
+  EXPECT_TRUE(switched());
+  EXPECT_LT(sim_.clock.now() - t0, 1.0) << "seconds from the change to the radio switch";
+}
+
 TEST_F(DeviceTimelinesTest, ShutDownDoesNotWaitOutTheRotorsPause) {
   station::Station& st = start("3");
   ASSERT_TRUE(st.timelines.busy(core::Line::Rotor));  // a command's pause is running
