@@ -15,15 +15,17 @@ namespace {
 
 // A delivery is built on the engine thread and run (and destroyed) on the GUI thread; Qt's
 // event queue orders the two, but inside Qt, where ThreadSanitizer cannot see it. These marks
-// tell it what the queue guarantees.
-void handedOver([[maybe_unused]] const void* relay) {
+// tell it what the queue guarantees. They use one fixed address: the delivery's own captures
+// may not be read before the mark.
+[[maybe_unused]] char handOff;
+void handedOver() {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_release(const_cast<void*>(relay));
+  __tsan_release(&handOff);
 #endif
 }
-void takenOver([[maybe_unused]] const void* relay) {
+void takenOver() {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(const_cast<void*>(relay));
+  __tsan_acquire(&handOff);
 #endif
 }
 
@@ -42,11 +44,11 @@ struct WindowBridge::Relay {
     std::lock_guard lock(mutex);
     if (!target) return;
     WindowBridge* t = target;
-    handedOver(this);
+    handedOver();
     QMetaObject::invokeMethod(
         t,
-        [this, t, f = std::move(f)] {
-          takenOver(this);
+        [t, f = std::move(f)] {
+          takenOver();
           f(*t);
         },
         Qt::QueuedConnection);
