@@ -29,6 +29,8 @@ fi
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1:die_after_fork=0}
 cmake --build "$dir" -- -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# The soak's day of passes on device timelines takes too long here: two hours of it.
+export VEXO_SOAK_HOURS=${VEXO_SOAK_HOURS:-2}
 cd "$dir"
 # The package's hardening check looks at the flags of a release build, which this one is not;
 # an -E given here adds to what is left out.

@@ -10,7 +10,8 @@
 // those after the first passes and the heap has not grown beyond a bound (see the end). The
 // device work runs on timelines as in the program, so faults strike in the middle of exchanges.
 //
-// Seeded: the seed is printed; VEXO_SOAK_SEED=<n> runs the same day again.
+// Seeded: the seed is printed; VEXO_SOAK_SEED=<n> runs the same day again. VEXO_SOAK_HOURS=<h>
+// runs a shorter day.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -98,7 +99,10 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
   st.frmRadio.CheckLog.setValue(0);  // a day of event lines is not what is measured here
   const double period = sim::DemoPassPeriod(shape);
   const double t0 = sim_.clock.now();
-  const int passes = static_cast<int>(24 * 3600 / period);
+  // VEXO_SOAK_HOURS shortens the day where every step is slow (the ThreadSanitizer build).
+  double hours = 24;
+  if (const char* h = std::getenv("VEXO_SOAK_HOURS")) hours = std::stod(h);
+  const int passes = static_cast<int>(hours * 3600 / period);
 
   double heap0 = 0;
   std::size_t files0 = 0;
