@@ -40,12 +40,16 @@ void PosixEventLoop::post(Task task) {
 
 PosixEventLoop::TimerId PosixEventLoop::callAt(double when, Task task) {
   TimerId id;
+  bool fromRunner;
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
     timers_.emplace(std::make_pair(when, id), std::move(task));
+    fromRunner = runner_ == std::this_thread::get_id();
   }
-  wake();
+  // The running loop looks at its timers before it sleeps again; only a loop not yet running
+  // (or another thread) needs the wake-up. A wake-up per timer would wake the loop twice.
+  if (!fromRunner) wake();
   return id;
 }
 
@@ -87,6 +91,7 @@ bool PosixEventLoop::quitRequested() const {
 
 void PosixEventLoop::run() {
   std::unique_lock lock(mutex_);
+  runner_ = std::this_thread::get_id();
   std::vector<pollfd> fds;
   std::vector<WatchId> ids;
   while (!quit_) {
@@ -146,6 +151,7 @@ void PosixEventLoop::run() {
       lock.lock();
     }
   }
+  runner_ = {};
 }
 
 }  // namespace vexo::posix

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/clock.h"
@@ -44,6 +45,7 @@ class PosixEventLoop : public platform::EventLoop {
   TimerId nextId_ = 1;
   WatchId nextWatch_ = 1;
   bool quit_ = false;
+  std::thread::id runner_;  // the thread in run(): its own timers need no wake-up
   int wakeFd_ = -1;
 };
 
