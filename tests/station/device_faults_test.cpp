@@ -16,22 +16,23 @@
 #include "station/device_status.h"
 #include "station/lifecycle.h"
 #include "station/satellite_change.h"
-#include "support/station_fixture.h"
+#include "support/demo_station_fixture.h"
 
 namespace vexo::testing {
 namespace {
 
-class DeviceFaultsTest : public StationFixture {
+class DeviceFaultsTest : public DemoStationFixture {
  protected:
+  DeviceFaultsTest() : DemoStationFixture(longPass()) {}
+  static sim::DemoPassShape longPass() {
+    sim::DemoPassShape s = sim::DemoTrackingProgram::DemoShape();
+    s.passSeconds = 900;
+    return s;
+  }
+
   // Starts the station with `replyTimeoutMs` for the radio and runs into the pass.
   station::Station& start(const std::string& replyTimeoutMs = "300") {
-    sim::SeedDemoSettings(sim_.settings);
-    put("Rig1", "Radio_Reply_Timeout", replyTimeoutMs);
-    sim_.serial.attach(1, radio);
-    sim_.serial.attach(2, rotor);
-    EXPECT_EQ(program.start(), 0);
-    station::Station& st = station();
-    station::StartUp(st, {});
+    station::Station& st = startDemo([&] { put("Rig1", "Radio_Reply_Timeout", replyTimeoutMs); });
     st.frmRadio.CheckLog.setValue(1);  // the event lines are part of what is checked
     sim_.loop.runFor(30);              // 8 s without a satellite, then 22 s of the pass
     EXPECT_EQ(st.frmMain.Satellite.text(), "AO-07");
@@ -59,14 +60,6 @@ class DeviceFaultsTest : public StationFixture {
 
   station::DeviceStatuses statuses() { return station::ReadDeviceStatuses(station()); }
 
-  std::shared_ptr<sim::IcomCivSim> radio = sim::IcomCivSim::Make("IC-910", 0x60);
-  std::shared_ptr<sim::Gs232Sim> rotor = std::make_shared<sim::Gs232Sim>();
-  sim::DemoPassShape shape = [] {
-    sim::DemoPassShape s = sim::DemoTrackingProgram::DemoShape();
-    s.passSeconds = 900;
-    return s;
-  }();
-  sim::DemoTrackingProgram program{sim_.dde, sim_.loop, sim_.clock, shape};
   std::size_t linesSeen_ = 0;
 };
 

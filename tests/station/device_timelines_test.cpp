@@ -16,32 +16,22 @@
 #include "sim/rotor_gs232.h"
 #include "station/device_status.h"
 #include "station/lifecycle.h"
-#include "support/station_fixture.h"
+#include "support/demo_station_fixture.h"
 
 namespace vexo::testing {
 namespace {
 
-class DeviceTimelinesTest : public StationFixture {
+class DeviceTimelinesTest : public DemoStationFixture {
  protected:
   DeviceTimelinesTest() { sim_.timelines = true; }
 
   station::Station& start(const std::string& rotorTimeOutSeconds) {
-    sim::SeedDemoSettings(sim_.settings);
-    put("Config", "Rotor_TimeOutDelay", rotorTimeOutSeconds);
-    sim_.serial.attach(1, radio);
-    sim_.serial.attach(2, rotor);
-    EXPECT_EQ(program.start(), 0);
-    station::Station& st = station();
-    station::StartUp(st, {});
+    station::Station& st =
+        startDemo([&] { put("Config", "Rotor_TimeOutDelay", rotorTimeOutSeconds); });
     sim_.loop.runFor(30);  // 8 s without a satellite, then into the pass
     EXPECT_EQ(st.state.satellite(), "AO-07");
     return st;
   }
-
-  std::shared_ptr<sim::IcomCivSim> radio = sim::IcomCivSim::Make("IC-910", 0x60);
-  std::shared_ptr<sim::Gs232Sim> rotor = std::make_shared<sim::Gs232Sim>();
-  sim::DemoTrackingProgram program{sim_.dde, sim_.loop, sim_.clock,
-                                   sim::DemoTrackingProgram::DemoShape()};
 };
 
 TEST_F(DeviceTimelinesTest, ALongRotorPauseHoldsNeitherTheLinkNorTheRadio) {

@@ -29,7 +29,7 @@
 #include "sim/rotor_gs232.h"
 #include "station/device_status.h"
 #include "station/lifecycle.h"
-#include "support/station_fixture.h"
+#include "support/demo_station_fixture.h"
 
 namespace vexo::testing {
 namespace {
@@ -63,7 +63,7 @@ std::size_t openFiles() {
   return n;
 }
 
-class SoakTest : public StationFixture {
+class SoakTest : public DemoStationFixture {
  protected:
   SoakTest() { sim_.timelines = true; }  // device work on timelines, as the program runs it
   // The checks look between exchanges, as an operator's eye would: once the radios' line has
@@ -77,8 +77,6 @@ class SoakTest : public StationFixture {
         if (std::abs(vfo.hz - hz) < 1) return true;
     return false;
   }
-  std::shared_ptr<sim::IcomCivSim> radio = sim::IcomCivSim::Make("IC-910", 0x60);
-  std::shared_ptr<sim::Gs232Sim> rotor = std::make_shared<sim::Gs232Sim>();
 };
 
 TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
@@ -88,14 +86,7 @@ TEST_F(SoakTest, DayOfPassesWithRandomDeviceFaults) {
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 rng(seed);
 
-  sim::SeedDemoSettings(sim_.settings);
-  sim_.serial.attach(1, radio);
-  sim_.serial.attach(2, rotor);
-  sim::DemoPassShape shape = sim::DemoTrackingProgram::DemoShape();
-  sim::DemoTrackingProgram program(sim_.dde, sim_.loop, sim_.clock, shape);
-  ASSERT_EQ(program.start(), 0);
-  station::Station& st = station();
-  station::StartUp(st, {});
+  station::Station& st = startDemo();
   st.frmRadio.CheckLog.setValue(0);  // a day of event lines is not what is measured here
   const double period = sim::DemoPassPeriod(shape);
   const double t0 = sim_.clock.now();
