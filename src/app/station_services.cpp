@@ -68,8 +68,8 @@ void ProgramServices::listenOnLoopback() {
 }
 
 platform::Services ProgramServices::services() {
-  return platform::Services{clock, loop,    settings, serial, parallel,
-                            dde,   desktop, &tcp,     &files, &fibers};
+  return platform::Services{clock,   loop, settings, serial,  parallel, dde,
+                            desktop, &tcp, &files,   &fibers, &blocking};
 }
 
 void ProgramServices::setEventLog(std::function<void(const std::string&)> eventLine) {

@@ -21,6 +21,7 @@
 #include "platform/posix/fibers.h"
 #include "platform/posix/file_reader.h"
 #include "platform/posix/ini_settings_backend.h"
+#include "platform/posix/lane_threads.h"
 #include "platform/posix/port_map.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/ppdev_parallel.h"
@@ -91,6 +92,7 @@ class ProgramServices {
   posix::PosixTcpServer tcp{&loop};  // the Hamlib NET ports; wakes the engine on readiness
   posix::PosixFileReader files;      // Gpredict's transponder files
   posix::UcontextFibers fibers;      // device work waits without holding the engine
+  posix::LaneThreads blocking;       // Hamlib's calls, beside the engine
   platform::Desktop& desktop;
 };
 

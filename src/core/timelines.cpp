@@ -1,11 +1,14 @@
 #include "core/timelines.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace vexo::core {
 
-Timelines::Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers)
-    : loop_(loop), base_(clock), fibers_(fibers), clock_(*this) {}
+Timelines::Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers,
+                     platform::BlockingCalls* blocking)
+    : loop_(loop), base_(clock), fibers_(fibers), blocking_(blocking), clock_(*this) {}
 
 Timelines::~Timelines() {
   *alive_ = false;
@@ -173,6 +176,75 @@ bool Timelines::waitReadable(int fd, double deadline) {
   loop_.cancel(timer);
   if (cancelling_ || state(line).dropRunning) throw Cancelled{};
   return true;
+}
+
+namespace {
+
+// A call handed to the blocking calls: its end, seen from the engine thread.
+struct AsideCall {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool jobWaits = false;  // engine thread only: the job sleeps in aside() for this call
+
+  void finish() {
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    ended.notify_all();
+  }
+  bool isDone() {
+    std::lock_guard lock(mutex);
+    return done;
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [this] { return done; });
+  }
+};
+
+}  // namespace
+
+void Timelines::aside(int lane, const std::function<void()>& call) {
+  if (!blocking_) {
+    call();
+    return;
+  }
+  auto ticket = std::make_shared<AsideCall>();
+  if (!inJob() || !runningLine_) {
+    blocking_->run(lane, [&call, ticket] {
+      call();
+      ticket->finish();
+    });
+    ticket->wait();
+    return;
+  }
+  const Line line = *runningLine_;
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
+  const platform::Fibers::Id me = fibers_->current();
+  std::weak_ptr<bool> alive = alive_;
+  auto wake = [this, alive, line, me, ticket] {
+    if (alive.expired() || !*alive.lock()) return;
+    if (ticket->jobWaits && state(line).running == me) resume(line, me);
+  };
+  platform::EventLoop& loop = loop_;
+  // `call` lives in the job's stack: nothing touches it once the ticket is done.
+  blocking_->run(lane, [&call, ticket, &loop, wake = std::move(wake)] {
+    call();
+    ticket->finish();
+    loop.post(wake);
+  });
+  ticket->jobWaits = true;
+  while (!ticket->isDone()) {
+    if (cancelling_) {
+      ticket->wait();  // the timelines are ending: the call's stack must outlive it
+      break;
+    }
+    fibers_->yield();
+  }
+  ticket->jobWaits = false;
+  if (cancelling_ || state(line).dropRunning) throw Cancelled{};
 }
 
 }  // namespace vexo::core

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/blocking_calls.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
 #include "platform/fibers.h"
@@ -36,7 +37,10 @@ enum class Line : unsigned char { Radios, Rotor };
 
 class Timelines {
  public:
-  Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers);
+  // `blocking`: where calls into libraries that wait on their devices themselves run (aside());
+  // none: they run on the engine thread.
+  Timelines(platform::EventLoop& loop, platform::Clock& clock, platform::Fibers* fibers,
+            platform::BlockingCalls* blocking = nullptr);
   ~Timelines();
   Timelines(const Timelines&) = delete;
   Timelines& operator=(const Timelines&) = delete;
@@ -70,6 +74,13 @@ class Timelines {
   // read (or hung up) or the clock reaches `deadline`. False, at once, when it cannot (outside
   // a job, or a loop that watches nothing): the caller looks for the bytes itself.
   bool waitReadable(int fd, double deadline);
+
+  // Runs `call` beside the engine, on `lane` of the blocking calls: for a library that waits on
+  // its device by itself (Hamlib). Inside a job the job yields until the call has returned, so
+  // the engine goes on meanwhile; elsewhere the caller waits for it (behind the lane's call
+  // under way). Without blocking calls it runs here. A call is never abandoned half-way: a job
+  // dropped meanwhile ends once its call has returned, so `call` may use the job's locals.
+  void aside(int lane, const std::function<void()>& call);
 
   // The clock the engine's waits use: now() as the platform's; sleepUntil() yields inside a job.
   platform::Clock& clock() { return clock_; }
@@ -109,6 +120,7 @@ class Timelines {
   platform::EventLoop& loop_;
   platform::Clock& base_;
   platform::Fibers* fibers_;
+  platform::BlockingCalls* blocking_;
   YieldingClock clock_;
   LineState lines_[2];
   bool overlaps_[2] = {true, true};

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/text_helpers.h"
+#include "core/timelines.h"
 #include "ports/serial_ports.h"
 
 namespace vexo::drivers {
@@ -59,6 +60,12 @@ double DriverContext::now() const {
 }
 void DriverContext::sleepUntil(double deadline) const {
   clock_->sleepUntil(deadline);
+}
+void DriverContext::aside(int lane, const std::function<void()>& call) const {
+  if (ports_->timelines)
+    ports_->timelines->aside(lane, call);
+  else
+    call();
 }
 void DriverContext::logCommand(const std::string& line) const {
   log_->command(line);

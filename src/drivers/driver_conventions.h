@@ -68,6 +68,10 @@ class DriverContext {
   double replyTimeout(int handle) const;
   double now() const;  // seconds, monotonic
   void sleepUntil(double deadline) const;
+  // Runs a call into a library that waits on its device by itself (Hamlib) beside the engine,
+  // on `lane` (one per device: its calls keep their order), and returns once it has returned;
+  // inside a device job the engine goes on meanwhile. `call` must not use this context.
+  void aside(int lane, const std::function<void()>& call) const;
 
   // A command log line (written only while "Log Commands" is checked).
   void logCommand(const std::string& line) const;

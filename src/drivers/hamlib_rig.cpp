@@ -3,25 +3,47 @@
 #include <hamlib/rig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vexo::drivers {
 
 namespace {
 
+// A rig of the library. The library waits on the device itself, so its calls run beside the
+// engine on the rig's lane (DriverContext::aside): `rig` belongs to the lane; the target is
+// written by the engine and read by the lane under `mutex`.
 struct Slot {
+  std::mutex mutex;
   HamlibRigTarget target;
+  bool retarget = false;          // under mutex: the open rig is for an older target
+  std::atomic<bool> open{false};  // whether `rig` is open, for the engine to ask
   RIG* rig = nullptr;
 };
 
-// The rigs by handle. The engine is one thread: nothing else touches them.
-std::map<int, Slot>& slots() {
-  static std::map<int, Slot> all;
+// The rigs by handle: the engine thread's. A call on a lane holds its slot, so a rig released
+// meanwhile is closed after it.
+std::map<int, std::shared_ptr<Slot>>& slots() {
+  static std::map<int, std::shared_ptr<Slot>> all;
   return all;
+}
+
+std::shared_ptr<Slot> slotOf(int handle) {
+  auto it = slots().find(handle);
+  return it == slots().end() ? nullptr : it->second;
+}
+
+// Each rig's calls keep their order on a lane of their own: the lane is the handle.
+int laneOf(int handle) {
+  return handle;
 }
 
 void quietLibrary() {
@@ -32,11 +54,13 @@ void quietLibrary() {
   (void)done;
 }
 
+// On the lane.
 void closeRig(Slot& s) {
   if (!s.rig) return;
   rig_close(s.rig);
   rig_cleanup(s.rig);
   s.rig = nullptr;
+  s.open = false;
 }
 
 void setConf(RIG* rig, const char* name, const std::string& value) {
@@ -86,16 +110,29 @@ vfo_t libraryVfo(RIG* rig, HamlibVfo v) {
   return RIG_VFO_CURR;
 }
 
-// Runs `op` on the open rig of `handle` (opening it first), logs the command and its outcome,
-// and closes the rig after a failure of the link.
+// On the lane: opens the rig of `s` unless it is open for its target; the command log lines
+// it owes go to `log`.
+int openRig(Slot& s, std::vector<std::string>& log);
+
+void logAll(const DriverContext& ctx, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ctx.logCommand(line);
+}
+
+// Runs `op` on the open rig of `handle` (opening it first) beside the engine, logs the command
+// and its outcome, and closes the rig after a failure of the link.
 template <typename Op>
 int onRig(const DriverContext& ctx, int handle, const std::string& what, Op op) {
-  int status = HamlibRigOpen(ctx, handle);
-  if (status == RIG_OK) {
-    Slot& s = slots()[handle];
-    status = op(s.rig);
-    if (lostLink(status)) closeRig(s);
+  int status = -RIG_EINVAL;
+  std::vector<std::string> log;
+  if (std::shared_ptr<Slot> s = slotOf(handle)) {
+    ctx.aside(laneOf(handle), [&] {
+      status = openRig(*s, log);
+      if (status != RIG_OK) return;
+      status = op(s->rig);
+      if (lostLink(status)) closeRig(*s);
+    });
   }
+  logAll(ctx, log);
   ctx.logCommand("Hamlib " + what + " on stream " + std::to_string(handle) + ": " +
                  (status == RIG_OK ? std::string("done") : HamlibErrorText(status)) + ", ");
   return status;
@@ -132,41 +169,53 @@ bool HamlibRigKnown(int model) {
 }
 
 HamlibRigTarget HamlibRigTargetOf(int handle) {
-  auto it = slots().find(handle);
-  return it == slots().end() ? HamlibRigTarget{} : it->second.target;
+  std::shared_ptr<Slot> s = slotOf(handle);
+  if (!s) return {};
+  std::lock_guard lock(s->mutex);
+  return s->target;
 }
 
 void HamlibRigClose(const DriverContext& ctx, int handle) {
-  auto it = slots().find(handle);
-  if (it == slots().end() || !it->second.rig) return;
+  std::shared_ptr<Slot> s = slotOf(handle);
+  if (!s || !s->open) return;
   ctx.logCommand("Hamlib close stream " + std::to_string(handle) + ", ");
-  closeRig(it->second);
+  ctx.aside(laneOf(handle), [&] { closeRig(*s); });
 }
 
 void HamlibRigAttach(int handle, const HamlibRigTarget& target) {
-  Slot& s = slots()[handle];
-  if (s.rig && !(s.target == target)) closeRig(s);
-  s.target = target;
+  std::shared_ptr<Slot>& s = slots()[handle];
+  if (!s) s = std::make_shared<Slot>();
+  std::lock_guard lock(s->mutex);
+  if (s->target == target) return;
+  s->target = target;
+  s->retarget = true;  // the lane closes a rig open for the old target before its next call
 }
 
-int HamlibRigOpen(const DriverContext& ctx, int handle) {
-  auto it = slots().find(handle);
-  if (it == slots().end() || it->second.target.model == 0) return -RIG_EINVAL;
-  Slot& s = it->second;
+namespace {
+
+int openRig(Slot& s, std::vector<std::string>& log) {
+  HamlibRigTarget t;
+  bool stale = false;
+  {
+    std::lock_guard lock(s.mutex);
+    stale = std::exchange(s.retarget, false);
+    t = s.target;
+  }
+  if (stale) closeRig(s);
+  if (t.model == 0) return -RIG_EINVAL;
   if (s.rig) return RIG_OK;
   // The library waits and tries again for a device that is missing: ask before it does.
   std::error_code ec;
-  if (s.target.model != kHamlibNetModel && !std::filesystem::exists(s.target.port, ec)) {
-    ctx.logCommand("Hamlib open " + s.target.port + ": no such device, ");
+  if (t.model != kHamlibNetModel && !std::filesystem::exists(t.port, ec)) {
+    log.push_back("Hamlib open " + t.port + ": no such device, ");
     return -RIG_EIO;
   }
   quietLibrary();
-  RIG* rig = rig_init(static_cast<rig_model_t>(s.target.model));
+  RIG* rig = rig_init(static_cast<rig_model_t>(t.model));
   if (!rig) {
-    ctx.logCommand("Hamlib has no radio model " + std::to_string(s.target.model) + ", ");
+    log.push_back("Hamlib has no radio model " + std::to_string(t.model) + ", ");
     return -RIG_EINVAL;
   }
-  const HamlibRigTarget& t = s.target;
   setConf(rig, "rig_pathname", t.port);
   if (t.baud > 0 && t.model != kHamlibNetModel)
     setConf(rig, "serial_speed", std::to_string(t.baud));
@@ -175,8 +224,8 @@ int HamlibRigOpen(const DriverContext& ctx, int handle) {
   setConf(rig, "retry", "0");
   setConf(rig, "cache_timeout", "0");
   int status = rig_open(rig);
-  ctx.logCommand("Hamlib open model " + std::to_string(t.model) + " at " + t.port + ": " +
-                 (status == RIG_OK ? std::string("done") : HamlibErrorText(status)) + ", ");
+  log.push_back("Hamlib open model " + std::to_string(t.model) + " at " + t.port + ": " +
+                (status == RIG_OK ? std::string("done") : HamlibErrorText(status)) + ", ");
   if (status != RIG_OK) {
     rig_cleanup(rig);
     return status;
@@ -184,20 +233,35 @@ int HamlibRigOpen(const DriverContext& ctx, int handle) {
   // The read-back must see the operator's dial, not what the library remembers it set.
   rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);
   s.rig = rig;
+  s.open = true;
   return RIG_OK;
 }
 
+}  // namespace
+
+int HamlibRigOpen(const DriverContext& ctx, int handle) {
+  std::shared_ptr<Slot> s = slotOf(handle);
+  if (!s) return -RIG_EINVAL;
+  int status = -RIG_EINVAL;
+  std::vector<std::string> log;
+  ctx.aside(laneOf(handle), [&] { status = openRig(*s, log); });
+  logAll(ctx, log);
+  return status;
+}
+
 bool HamlibRigIsOpen(int handle) {
-  auto it = slots().find(handle);
-  return it != slots().end() && it->second.rig != nullptr;
+  std::shared_ptr<Slot> s = slotOf(handle);
+  if (!s || !s->open) return false;
+  std::lock_guard lock(s->mutex);
+  return !s->retarget;
 }
 
 void HamlibRigRelease(const DriverContext& ctx, int handle) {
-  auto it = slots().find(handle);
-  if (it == slots().end()) return;
-  if (it->second.rig) ctx.logCommand("Hamlib close stream " + std::to_string(handle) + ", ");
-  closeRig(it->second);
-  slots().erase(it);
+  std::shared_ptr<Slot> s = slotOf(handle);
+  if (!s) return;
+  slots().erase(handle);
+  if (s->open) ctx.logCommand("Hamlib close stream " + std::to_string(handle) + ", ");
+  ctx.aside(laneOf(handle), [&] { closeRig(*s); });
 }
 
 int HamlibRigSetFreq(const DriverContext& ctx, int handle, HamlibVfo vfo, double hz) {

@@ -7,8 +7,10 @@
 // that was off or a rigctld that was down is reached again on the next tick), and closes it
 // again after a failure of the line or the connection.
 //
-// One command never holds the engine thread longer than the channel's reply time-out: the
-// library's own time-out is set from it and its retries are switched off.
+// The library waits on the device by itself, so each rig's calls run beside the engine on a
+// lane of their own (DriverContext::aside): a device job waits for them without holding the
+// engine. One command waits no longer than the channel's reply time-out: the library's own
+// time-out is set from it and its retries are switched off.
 //
 // Results are the library's status: 0, or a negative error (HamlibErrorText names it).
 #pragma once

@@ -3,15 +3,27 @@
 #include <hamlib/rotator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vexo::drivers {
 
 namespace {
 
+// The rotator of the library. Its calls run beside the engine on a lane of their own
+// (DriverContext::aside): `rot` belongs to the lane; the target is written by the engine and
+// read by the lane under `mutex`.
 struct Slot {
+  std::mutex mutex;
   HamlibRotTarget target;
+  bool retarget = false;          // under mutex: the open rotator is for an older target
+  std::atomic<bool> open{false};  // whether `rot` is open, for the engine to ask
   ROT* rot = nullptr;
 };
 
@@ -20,11 +32,16 @@ Slot& slot() {
   return s;
 }
 
+// The rotator's lane: below the radios' (their handles), so no rig shares it.
+constexpr int kRotLane = 1;
+
+// On the lane.
 void closeRot(Slot& s) {
   if (!s.rot) return;
   rot_close(s.rot);
   rot_cleanup(s.rot);
   s.rot = nullptr;
+  s.open = false;
 }
 
 void setConf(ROT* rot, const char* name, const std::string& value) {
@@ -44,30 +61,39 @@ bool lostLink(int status) {
   }
 }
 
-int open(const DriverContext& ctx, Slot& s) {
+// On the lane: opens the rotator unless it is open for its target; the command log lines it
+// owes go to `log`.
+int open(Slot& s, std::vector<std::string>& log) {
+  HamlibRotTarget t;
+  bool stale = false;
+  {
+    std::lock_guard lock(s.mutex);
+    stale = std::exchange(s.retarget, false);
+    t = s.target;
+  }
+  if (stale) closeRot(s);
   if (s.rot) return RIG_OK;
-  if (s.target.model == 0) return -RIG_EINVAL;
+  if (t.model == 0) return -RIG_EINVAL;
   // The library waits and tries again for a device that is missing: ask before it does.
   std::error_code ec;
-  if (s.target.model != kHamlibNetModel && !std::filesystem::exists(s.target.port, ec))
-    return -RIG_EIO;
+  if (t.model != kHamlibNetModel && !std::filesystem::exists(t.port, ec)) return -RIG_EIO;
   rig_set_debug(RIG_DEBUG_NONE);
-  ROT* rot = rot_init(static_cast<rot_model_t>(s.target.model));
+  ROT* rot = rot_init(static_cast<rot_model_t>(t.model));
   if (!rot) return -RIG_EINVAL;
-  const HamlibRotTarget& t = s.target;
   setConf(rot, "rot_pathname", t.port);
   if (t.baud > 0 && t.model != kHamlibNetModel)
     setConf(rot, "serial_speed", std::to_string(t.baud));
   setConf(rot, "timeout", std::to_string(std::max(1L, std::lround(t.timeout * 1000))));
   setConf(rot, "retry", "0");
   int status = rot_open(rot);
-  ctx.logCommand("Hamlib open rotator model " + std::to_string(t.model) + " at " + t.port + ": " +
-                 HamlibErrorText(status) + ", ");
+  log.push_back("Hamlib open rotator model " + std::to_string(t.model) + " at " + t.port + ": " +
+                HamlibErrorText(status) + ", ");
   if (status != RIG_OK) {
     rot_cleanup(rot);
     return status;
   }
   s.rot = rot;
+  s.open = true;
   return RIG_OK;
 }
 
@@ -82,28 +108,41 @@ bool HamlibRotKnown(int model) {
 
 void HamlibRotAttach(const HamlibRotTarget& target) {
   Slot& s = slot();
-  if (s.rot && !(s.target == target)) closeRot(s);
+  std::lock_guard lock(s.mutex);
+  if (s.target == target) return;
   s.target = target;
+  s.retarget = true;  // the lane closes a rotator open for the old target before its next call
 }
 
 bool HamlibRotIsOpen() {
-  return slot().rot != nullptr;
+  Slot& s = slot();
+  if (!s.open) return false;
+  std::lock_guard lock(s.mutex);
+  return !s.retarget;
 }
 
 void HamlibRotRelease(const DriverContext& ctx) {
   Slot& s = slot();
-  if (s.rot) ctx.logCommand("Hamlib close rotator, ");
-  closeRot(s);
-  s.target = {};
+  if (s.open) ctx.logCommand("Hamlib close rotator, ");
+  {
+    std::lock_guard lock(s.mutex);
+    s.target = {};
+    s.retarget = false;
+  }
+  ctx.aside(kRotLane, [&] { closeRot(s); });
 }
 
 int HamlibRotSetPosition(const DriverContext& ctx, double az, double el) {
   Slot& s = slot();
-  int status = open(ctx, s);
-  if (status == RIG_OK) {
+  int status = -RIG_EINVAL;
+  std::vector<std::string> log;
+  ctx.aside(kRotLane, [&] {
+    status = open(s, log);
+    if (status != RIG_OK) return;
     status = rot_set_position(s.rot, static_cast<azimuth_t>(az), static_cast<elevation_t>(el));
     if (lostLink(status)) closeRot(s);
-  }
+  });
+  for (const std::string& line : log) ctx.logCommand(line);
   char angles[48];
   std::snprintf(angles, sizeof angles, "%.1f %.1f", az, el);
   ctx.logCommand("Hamlib rotator to " + std::string(angles) + ": " + HamlibErrorText(status) +

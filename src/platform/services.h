@@ -4,6 +4,7 @@
 // The engine never knows which.
 #pragma once
 
+#include "platform/blocking_calls.h"
 #include "platform/clock.h"
 #include "platform/dde.h"
 #include "platform/desktop.h"
@@ -32,6 +33,9 @@ struct Services {
   // Stacks for device work that waits without holding the engine (core/timelines.h); none:
   // device work runs at once and its waits sleep the engine, as tests calling steps expect.
   Fibers* fibers = nullptr;
+  // Threads for library calls that wait on their devices by themselves (Hamlib); none: those
+  // calls run on the engine thread.
+  BlockingCalls* blocking = nullptr;
 };
 
 }  // namespace vexo::platform

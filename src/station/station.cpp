@@ -26,7 +26,7 @@ platform::Services withClock(const platform::Services& s, platform::Clock& clock
 }  // namespace
 
 Station::Station(const platform::Services& services, std::string logDirectory)
-    : timelines(services.loop, services.clock, services.fibers),
+    : timelines(services.loop, services.clock, services.fibers, services.blocking),
       os(withClock(services, timelines.clock())),
       store(services.settings),
       frmMain(services.loop, services.clock),

@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/fibers.h"
+#include "platform/posix/lane_threads.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/virtual_time.h"
@@ -210,6 +216,151 @@ TEST(TimelinesOnTheProgramsLoop, AJobWaitingForBytesGoesOnWhenTheyComeOrAtItsDea
   EXPECT_GE(silentDone, t0 + 0.1);
   EXPECT_FALSE(lines.busy());
   for (int fd : {reply[0], reply[1], silent[0], silent[1]}) ::close(fd);
+}
+
+// A library that waits on its device by itself (Hamlib) runs its calls beside the engine.
+class TimelinesAside : public ::testing::Test {
+ protected:
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop{clock};
+  posix::UcontextFibers fibers;
+  posix::LaneThreads blocking;
+  std::vector<std::string> trace;  // engine thread only
+
+  // A call that waits until the test opens the gate (a device that takes its time).
+  std::mutex m;
+  std::condition_variable cv;
+  bool gateOpen = false;
+  void openGate() {
+    {
+      std::lock_guard lock(m);
+      gateOpen = true;
+    }
+    cv.notify_all();
+  }
+  void waitAtGate() {
+    std::unique_lock lock(m);
+    cv.wait(lock, [this] { return gateOpen; });
+  }
+  // Runs the loop until `lines` has no work left (or 5 s, which fails the test).
+  void runUntilIdle(Timelines& lines) {
+    bool idle = false;
+    loop.post([&] { lines.whenIdle([&] { idle = true, loop.quit(); }); });
+    loop.callAt(clock.now() + 5, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_TRUE(idle);
+  }
+};
+
+TEST_F(TimelinesAside, TheJobWaitsForItsCallWhileTheEngineAndTheOtherLineGoOn) {
+  Timelines lines(loop, clock, &fibers, &blocking);
+  int result = 0;  // a local of the job the call writes, as a driver's read-back does
+  lines.run(Line::Radios, [&] {
+    int got = 0;
+    lines.aside(4, [&] {
+      waitAtGate();
+      got = 145800000;
+    });
+    result = got;
+    trace.push_back("radio has its reply");
+  });
+  lines.run(Line::Rotor, [&] {
+    lines.clock().sleepUntil(clock.now() + 0.02);
+    trace.push_back("rotor pause over");
+    openGate();
+  });
+  loop.post([&] { trace.push_back("engine served"); });
+  runUntilIdle(lines);
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"engine served", "rotor pause over", "radio has its reply"}));
+  EXPECT_EQ(result, 145800000);
+}
+
+TEST_F(TimelinesAside, ADroppedJobEndsOnlyOnceItsCallHasReturned) {
+  Timelines lines(loop, clock, &fibers, &blocking);
+  std::atomic<bool> callReturned = false;
+  bool wentOn = false;
+  lines.run(
+      Line::Radios,
+      [&] {
+        int local = 0;
+        lines.aside(4, [&] {
+          waitAtGate();
+          local = 1;  // the job's stack must still be there
+          callReturned = true;
+        });
+        wentOn = local == 1;
+      },
+      "tick");
+  loop.post([&] {
+    lines.drop(Line::Radios, "tick");
+    trace.push_back(callReturned ? "drop waited for the call" : "drop returned at once");
+    openGate();
+  });
+  runUntilIdle(lines);
+  EXPECT_EQ(trace, (std::vector<std::string>{"drop returned at once"}));
+  EXPECT_TRUE(callReturned);
+  EXPECT_FALSE(wentOn);  // the job ended at its wait
+}
+
+TEST_F(TimelinesAside, OutsideAJobTheCallerWaitsBehindTheLanesCallUnderWay) {
+  Timelines lines(loop, clock, &fibers, &blocking);
+  std::vector<std::string> order;  // written by the lane, read once it has returned
+  lines.run(Line::Radios, [&] {
+    lines.aside(4, [&] {
+      waitAtGate();
+      order.push_back("tick's read");
+    });
+  });
+  std::thread opener([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    openGate();
+  });
+  lines.aside(4, [&] { order.push_back("release"); });  // a port released from a window
+  opener.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"tick's read", "release"}));
+  runUntilIdle(lines);
+}
+
+TEST_F(TimelinesAside, TimelinesEndingWithACallUnderWayWaitForItAndUnwindTheJob) {
+  std::atomic<bool> callReturned = false;
+  int released = 0;
+  bool wentOn = false;
+  std::thread opener;
+  {
+    Timelines lines(loop, clock, &fibers, &blocking);
+    lines.run(Line::Radios, [&] {
+      Held h{released};
+      lines.aside(4, [&] {
+        waitAtGate();
+        callReturned = true;
+      });
+      wentOn = true;
+    });
+    opener = std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      openGate();
+    });
+  }
+  opener.join();
+  EXPECT_TRUE(callReturned);
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(wentOn);
+  loop.callAt(clock.now() + 0.05, [&] { loop.quit(); });
+  loop.run();  // the wake-up the call left behind does nothing
+}
+
+TEST(TimelinesAsideWithoutThreads, TheCallRunsHereAtOnce) {
+  sim::VirtualClock clock;
+  sim::VirtualEventLoop loop{clock};
+  posix::UcontextFibers fibers;
+  Timelines lines{loop, clock, &fibers};
+  const auto caller = std::this_thread::get_id();
+  bool here = false;
+  lines.run(Line::Radios,
+            [&] { lines.aside(4, [&] { here = std::this_thread::get_id() == caller; }); });
+  EXPECT_TRUE(here);
+  EXPECT_FALSE(lines.busy());
 }
 
 }  // namespace

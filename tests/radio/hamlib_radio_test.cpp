@@ -11,6 +11,8 @@
 
 #include "core/text_helpers.h"
 #include "drivers/hamlib_rig.h"
+#include "platform/posix/fibers.h"
+#include "platform/posix/lane_threads.h"
 #include "platform/posix/port_map.h"
 #include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
@@ -82,6 +84,10 @@ class HamlibRadioTest : public ::testing::Test {
   station::Station& station() {
     if (!station_) {
       platform::Services services{clock_, loop_, settings_, serial_, parallel_, dde_, desktop_};
+      if (programsWay_) {  // device work on timelines, the library's calls beside the engine
+        services.fibers = &fibers_;
+        services.blocking = &blocking_;
+      }
       station_ = std::make_unique<station::Station>(services, dir_);
       station_->frmRadio.CheckLog.setValue(1);
     }
@@ -128,6 +134,9 @@ class HamlibRadioTest : public ::testing::Test {
 
   posix::SystemClock clock_;
   posix::PosixEventLoop loop_{clock_};
+  bool programsWay_ = false;
+  posix::UcontextFibers fibers_;
+  posix::LaneThreads blocking_;
   sim::MemorySettings settings_;
   posix::PortMapSerialProvider serial_{settings_, clock_};
   sim::ParallelRecorder parallel_;
@@ -330,6 +339,42 @@ TEST_F(HamlibRadioTest, NetworkModelThroughRigctldSurvivesItsDeath) {
   EXPECT_EQ(1, radio::UpdateDownlink(st));
   EXPECT_EQ(145947000, radio::ReadDownlinkFreq(st));
   ExpectInBand("IC-910 behind rigctld", sim.outOfBand());
+}
+
+// A rigctld that takes the connection and never answers: the library waits out its time-out
+// on the call. It waits beside the engine, which serves its other events meanwhile.
+TEST_F(HamlibRadioTest, ASilentRigctldHoldsTheLibraryNotTheEngine) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = LoopbackAddress(0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, listen(listener, 4));  // connections wait in the backlog, unanswered
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  programsWay_ = true;
+  station::Station& st = station();
+  const drivers::DriverContext ctx = drivers::DriverContext::of(st);
+  const int handle = drivers::kHamlibFirstHandle;
+  drivers::HamlibRigAttach(handle, {drivers::kHamlibNetModel, address, 0, 0.5});
+  std::vector<std::string> trace;
+  int status = 0;
+  st.timelines.run(core::Line::Radios, [&] {
+    status = drivers::HamlibRigOpen(ctx, handle);
+    trace.push_back("open returned");
+  });
+  loop_.post([&] { trace.push_back("engine served"); });
+  loop_.callAt(clock_.now() + 0.1, [&] { trace.push_back("engine served at 0.1 s"); });
+  loop_.post([&] { st.timelines.whenIdle([&] { loop_.quit(); }); });
+  loop_.callAt(clock_.now() + 5, [&] { loop_.quit(); });
+  loop_.run();
+
+  EXPECT_NE(0, status);
+  EXPECT_FALSE(drivers::HamlibRigIsOpen(handle));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"engine served", "engine served at 0.1 s", "open returned"}));
+  drivers::HamlibRigRelease(ctx, handle);
+  close(listener);
 }
 
 TEST_F(HamlibRadioTest, SettingsWindowOffersTheLibraryModelsAndSavesTheNumber) {
