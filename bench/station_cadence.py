@@ -202,8 +202,9 @@ class XServer:
 # ---- one run of the station --------------------------------------------------------------
 
 
-def settings_text(ports, rotor_timeout):
-    """Two radios with the radio window's defaults and a GS-232 with the given time-out."""
+def settings_text(ports, rotor_timeout, uplink_rigctld=None):
+    """Two radios with the radio window's defaults and a GS-232 with the given time-out; with
+    `uplink_rigctld` ("host:port") the uplink radio is Hamlib's network model behind it."""
     lines = ["[Config]", "Dde_format=%s" % SERVICE, "Dde_source=%s" % SERVICE,
              "Dde_topic=%s" % TOPIC, "Dde_item=%s" % ITEM, "Dde_period=%g" % POLL_SECONDS,
              "Decimal_Separator=.", "Radio_log=1", "Radio_log_commands=1",
@@ -214,8 +215,14 @@ def settings_text(ports, rotor_timeout):
     lines += ["COM%d=%s" % (i + 1, p) for i, p in enumerate(ports)]
     radios = [("IC-910", "9600", "60", 1, 0), ("FT-847", "57600", "0", 0, 1)]
     for i, (model, baud, address, down, up) in enumerate(radios):
-        lines += ["[Rig%d]" % (i + 1), "Radio_enable=1", "Radio_model=%s" % model,
-                  "Radio_port=COM%d" % (i + 1), "Radio_baud=%s" % baud,
+        port = "COM%d" % (i + 1)
+        if up and uplink_rigctld:
+            model, port = "Hamlib", uplink_rigctld
+            lines += ["[Rig%d]" % (i + 1), "Radio_hamlib_model=2"]
+        else:
+            lines += ["[Rig%d]" % (i + 1)]
+        lines += ["Radio_enable=1", "Radio_model=%s" % model,
+                  "Radio_port=%s" % port, "Radio_baud=%s" % baud,
                   "Radio_address=%s" % address, "Radio_bidir=1", "Radio_delay=500",
                   "Radio_Control_delay=200", "Radio_Reply_Timeout=1000", "Radio_Split=0",
                   "Radio_AutoSelDownlink=%d" % down, "Radio_AutoSelUplink=%d" % up,
@@ -404,9 +411,16 @@ class Run:
             ports = [self.sim("ic910", "IC-910"),
                      self.sim("ft847", "FT-847", "silent" if self.case == "silent" else None),
                      self.sim("gs232", "GS-232")]
+            rigctld = None
+            if self.case == "hamlib-silent":
+                # A rigctld that takes the connection and never answers.
+                self.silent_rigctld = socket.socket()
+                self.silent_rigctld.bind(("127.0.0.1", 0))
+                self.silent_rigctld.listen(16)
+                rigctld = "127.0.0.1:%d" % self.silent_rigctld.getsockname()[1]
             settings = os.path.join(self.work, "settings.ini")
             with open(settings, "w") as f:
-                f.write(settings_text(ports, a.rotor_timeout))
+                f.write(settings_text(ports, a.rotor_timeout, rigctld))
             self.x = XServer(self.work, self.procs)
             env = dict(self.x.env, HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
             env.pop("XDG_CONFIG_HOME", None)
@@ -561,7 +575,8 @@ def main():
     ap.add_argument("--vexodde", required=True)
     ap.add_argument("--sim", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--case", action="append", choices=("healthy", "silent", "unplugged", "idle"))
+    ap.add_argument("--case", action="append",
+                    choices=("healthy", "silent", "unplugged", "idle", "hamlib-silent"))
     ap.add_argument("--seconds", type=float, default=20, help="tracking measured (20)")
     ap.add_argument("--warmup", type=float, default=15, help="tracking before it (15)")
     ap.add_argument("--repeat", type=int, default=5, help="window opens and questions (5)")

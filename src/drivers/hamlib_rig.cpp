@@ -125,12 +125,20 @@ int onRig(const DriverContext& ctx, int handle, const std::string& what, Op op) 
   int status = -RIG_EINVAL;
   std::vector<std::string> log;
   if (std::shared_ptr<Slot> s = slotOf(handle)) {
-    ctx.aside(laneOf(handle), [&] {
-      status = openRig(*s, log);
-      if (status != RIG_OK) return;
-      status = op(s->rig);
-      if (lostLink(status)) closeRig(*s);
-    });
+    // Opening and the command are two calls: a job asked to end (shut-down) ends between
+    // them, after one library time-out at most.
+    if (!s->open) {
+      ctx.aside(laneOf(handle), [&] { status = openRig(*s, log); });
+      logAll(ctx, std::exchange(log, {}));
+    }
+    if (s->open) {
+      ctx.aside(laneOf(handle), [&] {
+        status = openRig(*s, log);  // at once, unless it was closed or retargeted meanwhile
+        if (status != RIG_OK) return;
+        status = op(s->rig);
+        if (lostLink(status)) closeRig(*s);
+      });
+    }
   }
   logAll(ctx, log);
   ctx.logCommand("Hamlib " + what + " on stream " + std::to_string(handle) + ": " +

@@ -136,12 +136,19 @@ int HamlibRotSetPosition(const DriverContext& ctx, double az, double el) {
   Slot& s = slot();
   int status = -RIG_EINVAL;
   std::vector<std::string> log;
-  ctx.aside(kRotLane, [&] {
-    status = open(s, log);
-    if (status != RIG_OK) return;
-    status = rot_set_position(s.rot, static_cast<azimuth_t>(az), static_cast<elevation_t>(el));
-    if (lostLink(status)) closeRot(s);
-  });
+  // Opening and the command are two calls: a job asked to end (shut-down) ends between them.
+  if (!s.open) {
+    ctx.aside(kRotLane, [&] { status = open(s, log); });
+    for (const std::string& line : std::exchange(log, {})) ctx.logCommand(line);
+  }
+  if (s.open) {
+    ctx.aside(kRotLane, [&] {
+      status = open(s, log);  // at once, unless it was closed or retargeted meanwhile
+      if (status != RIG_OK) return;
+      status = rot_set_position(s.rot, static_cast<azimuth_t>(az), static_cast<elevation_t>(el));
+      if (lostLink(status)) closeRot(s);
+    });
+  }
   for (const std::string& line : log) ctx.logCommand(line);
   char angles[48];
   std::snprintf(angles, sizeof angles, "%.1f %.1f", az, el);
