@@ -11,12 +11,16 @@ Timelines::Timelines(platform::EventLoop& loop, platform::Clock& clock, platform
     : loop_(loop), base_(clock), fibers_(fibers), blocking_(blocking), clock_(*this) {}
 
 Timelines::~Timelines() {
+  endAll();
   *alive_ = false;
-  if (!fibers_) return;
+}
+
+void Timelines::endAll() {
+  if (!fibers_ || cancelling_) return;
   // Jobs still waiting are woken to unwind their stacks (their waits throw), so what they hold
   // is released; jobs not started are dropped.
   cancelling_ = true;
-  for (Line line : {Line::Radios, Line::Rotor}) {
+  for (Line line : {Line::Radios, Line::Rotor, Line::Link}) {
     LineState& s = state(line);
     s.queue.clear();
     while (s.running != 0) {

@@ -33,7 +33,10 @@
 
 namespace vexo::core {
 
-enum class Line : unsigned char { Radios, Rotor };
+// The radios' timeline, the rotor's, and the tracking link's (a poll waiting for the tracking
+// program's answers).
+enum class Line : unsigned char { Radios, Rotor, Link };
+inline constexpr int kLines = 3;
 
 class Timelines {
  public:
@@ -64,9 +67,14 @@ class Timelines {
   bool givingWay() const { return runningLine_ && state(*runningLine_).giveWay; }
   // Whether the line has a job running or waiting to start.
   bool busy(Line line) const;
-  bool busy() const { return busy(Line::Radios) || busy(Line::Rotor); }
+  bool busy() const { return busy(Line::Radios) || busy(Line::Rotor) || busy(Line::Link); }
   // Whether the code running now is a job (its waits yield).
   bool inJob() const;
+  // Whether the code running now is a job of `line`.
+  bool inJob(Line line) const { return inJob() && runningLine_ == line; }
+  // Ends all work for good: jobs not started are dropped, jobs waiting are unwound (their waits
+  // throw), and nothing new starts. For the owner's end, while what the jobs use still exists.
+  void endAll();
   // Calls `then` once no line has work left (at once when none has).
   void whenIdle(std::function<void()> then);
 
@@ -122,8 +130,8 @@ class Timelines {
   platform::Fibers* fibers_;
   platform::BlockingCalls* blocking_;
   YieldingClock clock_;
-  LineState lines_[2];
-  bool overlaps_[2] = {true, true};
+  LineState lines_[kLines];
+  bool overlaps_[kLines] = {true, true, true};
   std::vector<std::function<void()>> idleWaiters_;
   std::optional<Line> runningLine_;  // the line of the job running now
   std::exception_ptr failure_;       // what a job threw, thrown again outside it

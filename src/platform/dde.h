@@ -103,6 +103,13 @@ class DdeTransport {
   // Registers a served service name; nullptr with `error` (kDdeRefused) when the name is
   // invalid or another live program already serves it.
   virtual std::unique_ptr<DdeService> registerService(const std::string& name, int& error) = 0;
+  // How a client call (connect, request, poke, ...) waits for its answer: `wait(fd, seconds)`
+  // sleeps until descriptor `fd` is readable or `seconds` have passed, and returns false when it
+  // cannot wait there (the call then waits itself). The engine sets one that lets a device
+  // job's wait yield; it may throw to abandon the call, which then ends its conversation.
+  // Engine thread only; an empty one: calls wait themselves.
+  using Waiter = std::function<bool(int fd, double seconds)>;
+  virtual void setWaiter([[maybe_unused]] Waiter wait) {}
 };
 
 }  // namespace vexo::platform

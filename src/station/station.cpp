@@ -66,10 +66,17 @@ Station::Station(const platform::Services& services, std::string logDirectory)
           {},
           {}} {
   ports.timelines = &timelines;
+  // A link poll waiting for the tracking program's answer yields like a device job's wait.
+  os.dde.setWaiter([this](int fd, double seconds) {
+    return timelines.waitReadable(fd, os.clock.now() + seconds);
+  });
   wire();
 }
 
-Station::~Station() = default;
+Station::~Station() {
+  timelines.endAll();    // jobs still waiting unwind while the parts they use exist
+  os.dde.setWaiter({});  // the transport outlives the station
+}
 
 void Station::endProgram() {
   ended_ = true;

@@ -9,7 +9,18 @@
 namespace vexo::tracking {
 
 namespace {
-void dropConversation(TrackingLink& link) {
+
+// Polls run on the link's timeline: a poll waiting for the tracking program's answer leaves
+// the engine free. Whatever else uses the conversation (a settings change, the notify-mode
+// retry, shut-down) first ends a poll under way at its wait; the transport then ends that
+// conversation, as an answer may still come for the abandoned request.
+void claimLink(TrackingContext& st) {
+  if (!st.timelines.inJob(core::Line::Link)) st.timelines.drop(core::Line::Link, "poll");
+}
+
+void dropConversation(TrackingContext& st) {
+  claimLink(st);
+  TrackingLink& link = st.link;
   link.conversation.reset();
   link.mode = LinkMode::None;
   link.openTopic.clear();
@@ -40,7 +51,7 @@ void StartUpLink(TrackingContext& st) {
   if (st.linkSettingsChanged) st.linkSettingsChanged();
   if (!IsLinkFormat(format)) {
     st.frmMain.DDEPollTimer.setEnabled(false);
-    dropConversation(st.link);
+    dropConversation(st);
     showNoLink(st);
     return;
   }
@@ -60,11 +71,11 @@ void StartUpLink(TrackingContext& st) {
 
 void StopLink(TrackingContext& st) {
   st.frmMain.DDEPollTimer.setEnabled(false);
-  dropConversation(st.link);
+  dropConversation(st);
 }
 
 void CloseLink(TrackingContext& st) {
-  dropConversation(st.link);
+  dropConversation(st);
   st.link.LinkTopic.clear();
 }
 
@@ -86,7 +97,7 @@ void SetUpLink(TrackingContext& st) {
   const core::LinkSettings& s = st.settings;
   TrackingLink& link = st.link;
   SetPollInterval(st, s.intervalSeconds);
-  dropConversation(link);
+  dropConversation(st);
   link.missedReadings = 0;
   link.LinkTopic = s.service + "|" + s.topic;
   link.LinkItem = s.item;
@@ -94,6 +105,7 @@ void SetUpLink(TrackingContext& st) {
 }
 
 bool DDE_Test(TrackingContext& st) {
+  claimLink(st);
   TrackingLink& link = st.link;
   const bool manual = st.frmMain.DDEPollTimer.enabled();
   const LinkMode wanted = manual ? LinkMode::Manual : LinkMode::Notify;
@@ -101,7 +113,7 @@ bool DDE_Test(TrackingContext& st) {
       link.openTopic == link.LinkTopic)
     return true;
 
-  dropConversation(link);
+  dropConversation(st);
   std::size_t bar = link.LinkTopic.find('|');
   std::string service = link.LinkTopic.substr(0, bar);
   std::string topic = bar == std::string::npos ? std::string() : link.LinkTopic.substr(bar + 1);
@@ -120,21 +132,23 @@ bool DDE_Test(TrackingContext& st) {
 }
 
 int RequestLinkItem(TrackingContext& st, const std::string& item, std::string& text) {
+  claimLink(st);
   TrackingLink& link = st.link;
   link.LinkItem = item;
   if (!link.conversation) return platform::kDdeNotOpen;
   int error = link.conversation->request(item, text);
   if (error == platform::kDdeNotOpen) {
     // The program went away since the last check; one fresh attempt.
-    dropConversation(link);
+    dropConversation(st);
     if (!DDE_Test(st)) return platform::kDdeNoServer;
     error = link.conversation->request(item, text);
   }
-  if (error != platform::kDdeOk && !link.conversation->alive()) dropConversation(link);
+  if (error != platform::kDdeOk && !link.conversation->alive()) dropConversation(st);
   return error;
 }
 
 int PokeLinkItem(TrackingContext& st, const std::string& text) {
+  claimLink(st);
   st.frmMain.DDELabel.setText(text);
   TrackingLink& link = st.link;
   if (!link.conversation) return platform::kDdeNotOpen;
@@ -162,10 +176,10 @@ void PollTrackingLink(TrackingContext& st) {
     // mode no poll would come before the program's next change: the conversation is
     // dropped, so RetryNotifyLink opens it again and takes the reading.
     if (++link.missedReadings >= kMissedReadingsForNoLink) {
-      dropConversation(link);
+      dropConversation(st);
       showNoLink(st);
     } else if (!st.frmMain.DDEPollTimer.enabled()) {
-      dropConversation(link);
+      dropConversation(st);
     }
     return;
   }
@@ -190,7 +204,7 @@ void RetryNotifyLink(TrackingContext& st) {
   if (link.conversation && link.conversation->alive()) return;
   const double now = st.os.clock.now();
   if (link.conversation) {  // it was alive at the last look: the program went away
-    dropConversation(link);
+    dropConversation(st);
     showNoLink(st);
     link.nextNotifyRetry = now;
   }
@@ -207,7 +221,8 @@ void RetryNotifyLink(TrackingContext& st) {
 
 void LinkNotified(TrackingContext& st) {
   if (st.frmMain.DDEPollTimer.enabled()) return;
-  PollTrackingLink(st);
+  st.timelines.run(
+      core::Line::Link, [&st] { PollTrackingLink(st); }, "poll");
 }
 
 void Wire(TrackingContext& st) {
@@ -220,7 +235,10 @@ void Wire(TrackingContext& st) {
     EnsureSatsLoaded(st);
     st.frmSats.show();
   };
-  st.frmMain.DDEPollTimer.onTick = [&st] { PollTrackingLink(st); };
+  st.frmMain.DDEPollTimer.onTick = [&st] {
+    st.timelines.run(
+        core::Line::Link, [&st] { PollTrackingLink(st); }, "poll");
+  };
   WireSats(st);
 }
 

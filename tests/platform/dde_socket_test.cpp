@@ -239,6 +239,64 @@ TEST_F(SocketDdeTest, HangingServerCostsTheTimeoutThenTheConversationEnds) {
   EXPECT_TRUE(Contains(logs, "no answer from silent|t"));
 }
 
+// The engine's waiter: calls wait through it (a link poll yields instead of blocking the
+// engine), and one that gives up (a poll ended at shut-down) ends the conversation, so a
+// late answer is never taken for the next request's.
+TEST_F(SocketDdeTest, CallsWaitThroughTheEnginesWaiterAndAnAbandonedCallEndsItsConversation) {
+  mkdir(runtime.linkDir().c_str(), 0700);
+  const int listener = ddesock::ListenUnix(runtime.linkDir() + "/silent");
+  ASSERT_GE(listener, 0);
+  // Acknowledges each conversation, then answers nothing.
+  std::thread fake([&] {
+    for (int n = 0; n < 2; ++n) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 3000) <= 0) return;
+      int fd = accept(listener, nullptr, nullptr);
+      char buf[256];
+      pollfd q{fd, POLLIN, 0};
+      poll(&q, 1, 2000);
+      (void)!read(fd, buf, sizeof buf);
+      std::string ack = wire::Encode(Verb::Ack);
+      (void)!write(fd, ack.data(), ack.size());
+      while (poll(&q, 1, 2000) > 0 && read(fd, buf, sizeof buf) > 0) {
+      }
+      close(fd);
+    }
+  });
+  std::vector<double> waits;
+  station->setWaiter([&](int fd, double seconds) {
+    waits.push_back(seconds);
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(seconds * 1000));
+    return true;
+  });
+  auto conv = open("silent", "t");
+  ASSERT_TRUE(conv) << lastError;
+  std::string got;
+  waits.clear();
+  EXPECT_EQ(conv->request("x", got), kDdeTimeout);
+  ASSERT_FALSE(waits.empty());
+  for (double w : waits) {
+    EXPECT_GT(w, 0);
+    EXPECT_LE(w, 0.3);
+  }
+
+  EXPECT_TRUE(loop.pumpUntil([&] { return Contains(logs, "no answer from silent|t"); }));
+  auto second = open("silent", "t");
+  ASSERT_TRUE(second) << lastError;
+  struct Abandoned {};
+  station->setWaiter([](int, double) -> bool { throw Abandoned{}; });
+  logs.clear();
+  EXPECT_THROW(second->request("x", got), Abandoned);
+  EXPECT_FALSE(second->alive());
+  EXPECT_EQ(second->request("x", got), kDdeNotOpen);
+  station->setWaiter({});
+  fake.join();
+  close(listener);
+  // Abandoned, not timed out: no "no answer" line comes.
+  EXPECT_FALSE(loop.pumpUntil([&] { return Contains(logs, "no answer from silent|t"); }, 0.1));
+}
+
 std::string Header(std::uint32_t n, std::uint8_t verb) {
   std::string s{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                 static_cast<char>(n), static_cast<char>(verb)};

@@ -9,13 +9,24 @@
 #include <filesystem>
 #include <memory>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "platform/posix/dde_socket.h"
+#include "platform/posix/dde_socket_dir.h"
+#include "platform/posix/dde_wire.h"
+#include "platform/posix/fibers.h"
+#include "platform/posix/posix_event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "process_support.h"
 #include "server/dde_servers.h"
 #include "sim/memory_settings.h"
 #include "sim/null_devices.h"
 #include "sim/recording_desktop.h"
+#include "station/lifecycle.h"
 #include "station/station.h"
 #include "tracking/tracking_formats.h"
 #include "tracking/tracking_link.h"
@@ -159,6 +170,99 @@ TEST_F(LinkProcessTest, EndpointsServeOtherProgramsAndShrugOffGarbage) {
   server::StopOffering(st);
   Child refused({kTool, "execute", "vexodde", "Form1", "Close"});
   EXPECT_NE(refused.wait(5.0), 0);
+}
+
+// A tracking program that takes the conversation and then never answers: each poll waits out
+// the request time-out. On the program's loop the poll waits on the link's timeline: the
+// engine serves its other events meanwhile, and shut-down ends the poll at once.
+TEST(LinkOnTheProgramsLoop, ASilentTrackingProgramHoldsNeitherTheEngineNorTheExit) {
+  char tmpl[] = "/tmp/vexodde-link-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string oldRuntime = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+
+  posix::SystemClock clock;
+  posix::PosixEventLoop loop(clock);
+  posix::UcontextFibers fibers;
+  std::vector<std::string> linkLog;
+  posix::SocketDdeTransport::Options o;
+  o.requestTimeout = 1.0;
+  auto dde = std::make_unique<posix::SocketDdeTransport>(
+      loop, [&](const std::string& l) { linkLog.push_back(l); }, o);
+
+  // The silent program: acknowledges each conversation, then reads and answers nothing.
+  const std::string linkDir = posix::ddesock::DefaultDirectory();
+  ASSERT_EQ(posix::ddesock::CheckDirectory(linkDir, true), "");
+  const int listener = posix::ddesock::ListenUnix(posix::ddesock::SocketPath(linkDir, "Orbitron"));
+  ASSERT_GE(listener, 0);
+  std::atomic<bool> stop = false;
+  std::thread silent([&] {
+    std::vector<int> fds;
+    while (!stop) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        const int fd = accept(listener, nullptr, nullptr);
+        char buf[512];
+        pollfd q{fd, POLLIN, 0};
+        poll(&q, 1, 2000);
+        (void)!read(fd, buf, sizeof buf);  // the initiate
+        const std::string ack = posix::wire::Encode(posix::wire::Verb::Ack);
+        (void)!write(fd, ack.data(), ack.size());
+        fds.push_back(fd);
+      }
+      for (int fd : fds) {
+        char buf[512];
+        while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        }
+      }
+    }
+    for (int fd : fds) close(fd);
+  });
+
+  sim::MemorySettings settings;
+  sim::NoSerialPorts serial;
+  sim::NoParallelPort parallel;
+  sim::RecordingDesktop desktop;
+  for (auto [key, value] : {std::pair{"Dde_format", "Orbitron"},
+                            {"Dde_source", "Orbitron"},
+                            {"Dde_topic", "Tracking"},
+                            {"Dde_item", "TrackingData"},
+                            {"Dde_period", "0.5"}})
+    settings.write(core::kAppName, "Config", key, value);
+  platform::Services services{clock, loop, settings, serial, parallel, *dde, desktop};
+  services.fibers = &fibers;
+  {
+    station::Station st(services, dir);
+    st.state.satelliteChanged = nullptr;
+    tracking::FrmDdelink_Load(st);
+    tracking::StartUpLink(st);
+    const double t0 = clock.now();
+    // The first poll starts at 0.5 s and waits for its answer until 1.5 s.
+    bool servedDuringAPoll = false;
+    loop.callAt(t0 + 0.8, [&] { servedDuringAPoll = st.link.polling; });
+    loop.callAt(t0 + 1.0, [&] { station::ShutDown(st); });
+    std::function<void()> watch = [&] {
+      if (st.ended()) return loop.quit();
+      loop.callAt(clock.now() + 0.01, watch);
+    };
+    loop.callAt(t0 + 1.0, watch);
+    loop.callAt(t0 + 5, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_TRUE(servedDuringAPoll);
+    EXPECT_TRUE(st.ended());
+    // The poll was ended by shut-down, not by the time-out.
+    for (const std::string& l : linkLog) EXPECT_EQ(l.find("no answer"), std::string::npos) << l;
+  }
+  stop = true;
+  silent.join();
+  close(listener);
+  dde.reset();
+  if (oldRuntime.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -37,9 +37,23 @@ ddesock::SteadyClock::time_point Deadline(const Core& core) {
              std::chrono::duration<double>(core.options.requestTimeout));
 }
 
-// Sends one message of a client conversation and waits for its answer, blocking in
-// poll() on the conversation's eventfd. kDdeOk with `answer` filled, or an error.
-// `deadline` defaults to the request time-out from now.
+// Ends a client conversation whose answer is no longer awaited: an answer still to come
+// would be taken for the next request's.
+void Abandon(Core& core, ClientState& client) {
+  {
+    std::lock_guard lock(core.mutex);
+    client.waiting = client.answered = false;
+    client.open = false;
+    auto it = core.conns.find(client.connId);
+    if (it != core.conns.end()) core.terminate(*it->second);
+  }
+  core.wake();
+}
+
+// Sends one message of a client conversation and waits for its answer on the conversation's
+// eventfd: through the engine's waiter where it can wait, else in poll(). kDdeOk with
+// `answer` filled, or an error. `deadline` defaults to the request time-out from now. A waiter
+// that throws abandons the call (and the conversation).
 int Call(Core& core, ClientState& client, const std::string& frame, wire::Message& answer,
          std::optional<ddesock::SteadyClock::time_point> deadline = std::nullopt) {
   if (frame.empty()) {
@@ -71,8 +85,18 @@ int Call(Core& core, ClientState& client, const std::string& frame, wire::Messag
     }
     double left = std::chrono::duration<double>(until - ddesock::SteadyClock::now()).count();
     if (left <= 0) break;
-    pollfd p{client.wakeFd, POLLIN, 0};
-    poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
+    bool waited = false;
+    try {
+      // A copy: the engine may replace its waiter while this call sleeps in it.
+      if (platform::DdeTransport::Waiter wait = core.waiter) waited = wait(client.wakeFd, left);
+    } catch (...) {
+      Abandon(core, client);
+      throw;
+    }
+    if (!waited) {
+      pollfd p{client.wakeFd, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
+    }
     std::uint64_t v;
     while (read(client.wakeFd, &v, sizeof v) > 0) {
     }
@@ -363,6 +387,10 @@ std::unique_ptr<platform::DdeConversation> SocketDdeTransport::connectTcp(
     return nullptr;
   }
   return Open(core_, fd, service, topic, deadline, error, token);
+}
+
+void SocketDdeTransport::setWaiter(Waiter wait) {
+  core_->waiter = std::move(wait);
 }
 
 std::unique_ptr<platform::DdeService> SocketDdeTransport::registerService(const std::string& name,

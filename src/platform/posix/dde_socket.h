@@ -9,8 +9,8 @@
 // work (execute and poke handlers) and advise notifications are posted as tasks on the
 // engine EventLoop, whose post() must be thread-safe; log lines too, so the log callback
 // runs on the engine thread. Requests are answered by the I/O thread from the published
-// values. Synchronous client calls block the calling engine thread in poll() until the
-// answer or the request time-out (2 s by default), never spinning.
+// values. Client calls wait for the answer or the request time-out (2 s by default), never
+// spinning: through the engine's waiter (setWaiter) where it can wait, else in poll().
 //
 // Who may talk: over the local socket only this user's processes (the directory is 0700,
 // and each accepted peer's uid is checked with SO_PEERCRED; a client also checks the
@@ -72,6 +72,7 @@ class SocketDdeTransport : public platform::DdeTransport {
                                                      const std::string& topic, int& error) override;
   std::unique_ptr<platform::DdeService> registerService(const std::string& name,
                                                         int& error) override;
+  void setWaiter(Waiter wait) override;
 
   // Also serves every registered service on 127.0.0.1:port (port 0 picks a free one,
   // reported in boundPort). Returns 0, or the errno of the failure (also logged). Once.

@@ -89,6 +89,8 @@ struct Core : std::enable_shared_from_this<Core> {
   platform::EventLoop& loop;
   SocketDdeTransport::Log log;
   SocketDdeTransport::Options options;
+  // How client calls wait (SocketDdeTransport::setWaiter). Engine thread only.
+  platform::DdeTransport::Waiter waiter;
 
   std::mutex mutex;
   int wakeFd = -1;  // eventfd: wakes the I/O thread
