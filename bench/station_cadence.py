@@ -42,6 +42,7 @@ class Tracker:
 
     def __init__(self, runtime):
         self.requests = []
+        self.silent = False  # takes requests and answers none (a hung tracking program)
         self.start = time.time()
         d = link_dir(runtime)
         os.makedirs(d, mode=0o700, exist_ok=True)
@@ -102,6 +103,8 @@ class Tracker:
                     ack()
                 elif verb == 0x02:  # REQUEST
                     self.requests.append(time.time())
+                    if self.silent:
+                        continue
                     v = self.value().encode("latin-1")
                     self.send(conn, 0x83, struct.pack(">I", len(v)) + v)
                 elif verb in (0x05, 0x06):  # ADVISE, UNADVISE
@@ -444,6 +447,9 @@ class Run:
             if self.case != "idle":
                 self.tracker = Tracker(runtime)
             time.sleep(a.warmup)
+            if self.case == "tracker-silent":
+                self.log("the tracking program stops answering")
+                self.tracker.silent = True
             if self.case == "unplugged":
                 self.log("unplugging the uplink radio")
                 p = self.sims.pop("ft847")
@@ -576,7 +582,8 @@ def main():
     ap.add_argument("--sim", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--case", action="append",
-                    choices=("healthy", "silent", "unplugged", "idle", "hamlib-silent"))
+                    choices=("healthy", "silent", "unplugged", "idle", "hamlib-silent",
+                             "tracker-silent"))
     ap.add_argument("--seconds", type=float, default=20, help="tracking measured (20)")
     ap.add_argument("--warmup", type=float, default=15, help="tracking before it (15)")
     ap.add_argument("--repeat", type=int, default=5, help="window opens and questions (5)")

@@ -2,7 +2,7 @@
 # The station's cadences and its answers to the operator, measured from outside the real
 # program, as an operator's station would see them.
 #
-#   bench/station_cadence.sh [--installed] [--case healthy|silent|unplugged|idle|hamlib-silent]...
+#   bench/station_cadence.sh [--installed] [--case CASE]...
 #                            [--seconds N] [--warmup N] [--repeat N] [--rotor-timeout S]
 #                            [--out DIR] [--verbose]
 #
@@ -24,6 +24,8 @@
 #   hamlib-silent  the uplink radio is Hamlib's network model (NET rigctl) behind a rigctld
 #              that takes the connection and never answers: the library waits out its
 #              time-out (the reply time-out, 1 s) on every call.
+#   tracker-silent  both radios answer, but after the warm-up the tracking program takes
+#              every request and answers none (each poll waits out the link's 2 s time-out).
 # Measured, after --warmup s (15) of tracking, over --seconds s (20) of tracking untouched:
 #   poll s          time between the station's requests of the tracking item
 #   rotor cmd s     time between GS-232 position commands on the wire
