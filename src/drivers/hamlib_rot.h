@@ -4,8 +4,9 @@
 // The station has one rotor, so this unit keeps one library rotator and the target it was
 // opened for. Setting a position opens it when it is not open (a controller that was off or a
 // rotctld that was down is reached again on the next position), and a failure of the line or
-// the connection closes it again. The library's time-out is the rotor's time-out, without
-// retries, so one position never holds the engine thread longer than that.
+// the connection closes it again. The library's calls run beside the engine on a lane of
+// their own (DriverContext::aside), the rotor's job waiting for them without holding the
+// engine; the library's time-out is the rotor's time-out, without retries.
 #pragma once
 
 #include <string>
