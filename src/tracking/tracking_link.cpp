@@ -26,6 +26,12 @@ void dropConversation(TrackingContext& st) {
   link.openTopic.clear();
 }
 
+// Asks Nova to start sending, after the reading queued before it (the poke would otherwise
+// end that reading at its wait).
+void tuneOnAfterReading(TrackingContext& st) {
+  st.timelines.run(core::Line::Link, [&st] { PokeLinkItem(st, "TUNE ON"); });
+}
+
 void showNoLink(TrackingContext& st) {
   st.state.setSatelliteColour(core::kGrey);
   st.state.setSatellite("No DDE Link");
@@ -64,7 +70,7 @@ void StartUpLink(TrackingContext& st) {
   }
   if (format == "Nova") {
     st.log.ddeEvent("Sending TUNE ON DDE Command to Nova ");
-    PokeLinkItem(st, "TUNE ON");
+    tuneOnAfterReading(st);
   }
   st.state.setSatellite("");
 }
@@ -216,7 +222,7 @@ void RetryNotifyLink(TrackingContext& st) {
   st.log.ddeEvent("Tracking program found, link set up ");
   LinkNotified(st);
   if (st.ended()) return;
-  if (format == "Nova") PokeLinkItem(st, "TUNE ON");
+  if (format == "Nova") tuneOnAfterReading(st);
 }
 
 void LinkNotified(TrackingContext& st) {

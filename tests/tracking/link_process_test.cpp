@@ -172,25 +172,77 @@ TEST_F(LinkProcessTest, EndpointsServeOtherProgramsAndShrugOffGarbage) {
   EXPECT_NE(refused.wait(5.0), 0);
 }
 
-// A tracking program that takes the conversation and then never answers: each poll waits out
-// the request time-out. On the program's loop the poll waits on the link's timeline: the
-// engine serves its other events meanwhile, and shut-down ends the poll at once.
-TEST(LinkOnTheProgramsLoop, ASilentTrackingProgramHoldsNeitherTheEngineNorTheExit) {
-  char tmpl[] = "/tmp/vexodde-link-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string oldRuntime = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+// The tracking link as the program runs it: its own loop watching descriptors, and polls on
+// the link's timeline.
+class LinkOnTheProgramsLoop : public ::testing::Test {
+ protected:
+  LinkOnTheProgramsLoop() {
+    char tmpl[] = "/tmp/vexodde-link-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    if (const char* old = getenv("XDG_RUNTIME_DIR")) oldRuntime_ = old;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    posix::SocketDdeTransport::Options o;
+    o.requestTimeout = 1.0;
+    dde_ = std::make_unique<posix::SocketDdeTransport>(
+        loop, [this](const std::string& l) { linkLog.push_back(l); }, o);
+  }
+  ~LinkOnTheProgramsLoop() override {
+    station_.reset();
+    dde_.reset();
+    if (oldRuntime_.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
+  station::Station& start(const std::string& format, const std::string& period) {
+    const auto* f = tracking::FindTrackingFormat(format);
+    EXPECT_TRUE(f);
+    for (auto [key, value] : {std::pair<std::string, std::string>{"Dde_format", format},
+                              {"Dde_source", std::string(f->service)},
+                              {"Dde_topic", std::string(f->topic)},
+                              {"Dde_item", std::string(f->item)},
+                              {"Dde_period", period}})
+      settings_.write(core::kAppName, "Config", key, value);
+    platform::Services services{clock, loop, settings_, serial_, parallel_, *dde_, desktop_};
+    services.fibers = &fibers_;
+    station_ = std::make_unique<station::Station>(services, dir_);
+    station_->state.satelliteChanged = nullptr;  // the radio engine is not under test
+    tracking::FrmDdelink_Load(*station_);
+    tracking::StartUpLink(*station_);
+    return *station_;
+  }
+  // Runs the loop until `done` holds (looked at every 10 ms) or `seconds` have passed. Once:
+  // the loop does not run again after it quits.
+  void runUntil(const std::function<bool()>& done, double seconds) {
+    std::function<void()> watch = [&] {
+      if (done()) return loop.quit();
+      loop.callAt(clock.now() + 0.01, watch);
+    };
+    loop.callAt(clock.now(), watch);
+    loop.callAt(clock.now() + seconds, [&] { loop.quit(); });
+    loop.run();
+  }
 
   posix::SystemClock clock;
-  posix::PosixEventLoop loop(clock);
-  posix::UcontextFibers fibers;
+  posix::PosixEventLoop loop{clock};
   std::vector<std::string> linkLog;
-  posix::SocketDdeTransport::Options o;
-  o.requestTimeout = 1.0;
-  auto dde = std::make_unique<posix::SocketDdeTransport>(
-      loop, [&](const std::string& l) { linkLog.push_back(l); }, o);
 
+ private:
+  std::string dir_, oldRuntime_;
+  posix::UcontextFibers fibers_;
+  sim::MemorySettings settings_;
+  sim::NoSerialPorts serial_;
+  sim::NoParallelPort parallel_;
+  sim::RecordingDesktop desktop_;
+  std::unique_ptr<posix::SocketDdeTransport> dde_;
+  std::unique_ptr<station::Station> station_;
+};
+
+// A tracking program that takes the conversation and then never answers: each poll waits out
+// the request time-out. The poll waits on the link's timeline: the engine serves its other
+// events meanwhile, and shut-down ends the poll at once.
+TEST_F(LinkOnTheProgramsLoop, ASilentTrackingProgramHoldsNeitherTheEngineNorTheExit) {
   // The silent program: acknowledges each conversation, then reads and answers nothing.
   const std::string linkDir = posix::ddesock::DefaultDirectory();
   ASSERT_EQ(posix::ddesock::CheckDirectory(linkDir, true), "");
@@ -220,49 +272,35 @@ TEST(LinkOnTheProgramsLoop, ASilentTrackingProgramHoldsNeitherTheEngineNorTheExi
     for (int fd : fds) close(fd);
   });
 
-  sim::MemorySettings settings;
-  sim::NoSerialPorts serial;
-  sim::NoParallelPort parallel;
-  sim::RecordingDesktop desktop;
-  for (auto [key, value] : {std::pair{"Dde_format", "Orbitron"},
-                            {"Dde_source", "Orbitron"},
-                            {"Dde_topic", "Tracking"},
-                            {"Dde_item", "TrackingData"},
-                            {"Dde_period", "0.5"}})
-    settings.write(core::kAppName, "Config", key, value);
-  platform::Services services{clock, loop, settings, serial, parallel, *dde, desktop};
-  services.fibers = &fibers;
-  {
-    station::Station st(services, dir);
-    st.state.satelliteChanged = nullptr;
-    tracking::FrmDdelink_Load(st);
-    tracking::StartUpLink(st);
-    const double t0 = clock.now();
-    // The first poll starts at 0.5 s and waits for its answer until 1.5 s.
-    bool servedDuringAPoll = false;
-    loop.callAt(t0 + 0.8, [&] { servedDuringAPoll = st.link.polling; });
-    loop.callAt(t0 + 1.0, [&] { station::ShutDown(st); });
-    std::function<void()> watch = [&] {
-      if (st.ended()) return loop.quit();
-      loop.callAt(clock.now() + 0.01, watch);
-    };
-    loop.callAt(t0 + 1.0, watch);
-    loop.callAt(t0 + 5, [&] { loop.quit(); });
-    loop.run();
-    EXPECT_TRUE(servedDuringAPoll);
-    EXPECT_TRUE(st.ended());
-    // The poll was ended by shut-down, not by the time-out.
-    for (const std::string& l : linkLog) EXPECT_EQ(l.find("no answer"), std::string::npos) << l;
-  }
+  station::Station& st = start("Orbitron", "0.5");
+  // The first poll starts at 0.5 s and waits for its answer until 1.5 s.
+  const double t0 = clock.now();
+  bool servedDuringAPoll = false;
+  loop.callAt(t0 + 0.8, [&] { servedDuringAPoll = st.link.polling; });
+  loop.callAt(t0 + 1.0, [&] { station::ShutDown(st); });
+  runUntil([&] { return st.ended(); }, 5);
+  EXPECT_TRUE(servedDuringAPoll);
+  EXPECT_TRUE(st.ended());
+  // The poll was ended by shut-down, not by the time-out.
+  for (const std::string& l : linkLog) EXPECT_EQ(l.find("no answer"), std::string::npos) << l;
   stop = true;
   silent.join();
   close(listener);
-  dde.reset();
-  if (oldRuntime.empty())
-    unsetenv("XDG_RUNTIME_DIR");
-  else
-    setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-  std::filesystem::remove_all(dir);
+}
+
+// In notify mode start-up takes a first reading and then asks Nova to start sending: the
+// request must not be cut short by the poke, nor the poke lost.
+TEST_F(LinkOnTheProgramsLoop, NovaIsAskedToStartSendingAfterTheFirstReading) {
+  Child program({kTool, "serve", "NFW32", "NFW_DATA", "NFW_SERVER"});
+  ASSERT_TRUE(program.started());
+  ASSERT_EQ(program.readLine(5.0), "serving NFW32|NFW_DATA");
+  program.writeLine("AO-10 AZ:10 EL: 20 AH:YES RR:0");
+  station::Station& st = start("Nova", "0");
+  EXPECT_EQ(st.link.mode, tracking::LinkMode::Notify);
+  runUntil([&] { return st.frmMain.Satellite.text() == "AO-10" && !st.timelines.busy(); }, 5);
+  EXPECT_EQ(st.frmMain.Satellite.text(), "AO-10");
+  EXPECT_EQ(program.readLine(5.0), "poke NFW_SERVER: TUNE ON");
+  for (const std::string& l : linkLog) EXPECT_EQ(l.find("no answer"), std::string::npos) << l;
 }
 
 }  // namespace
