@@ -294,12 +294,13 @@ TEST_F(LinkOnTheProgramsLoop, NovaIsAskedToStartSendingAfterTheFirstReading) {
   Child program({kTool, "serve", "NFW32", "NFW_DATA", "NFW_SERVER"});
   ASSERT_TRUE(program.started());
   ASSERT_EQ(program.readLine(5.0), "serving NFW32|NFW_DATA");
-  program.writeLine("AO-10 AZ:10 EL: 20 AH:YES RR:0");
   station::Station& st = start("Nova", "0");
   EXPECT_EQ(st.link.mode, tracking::LinkMode::Notify);
-  runUntil([&] { return st.frmMain.Satellite.text() == "AO-10" && !st.timelines.busy(); }, 5);
-  EXPECT_EQ(st.frmMain.Satellite.text(), "AO-10");
+  // Then the conversation lives on: Nova's next change comes through it.
+  loop.callAt(clock.now() + 0.3, [&] { program.writeLine("AO-10 AZ:10 EL: 20 AH:YES RR:0"); });
+  runUntil([&] { return st.frmMain.Satellite.text() == "AO-10"; }, 5);
   EXPECT_EQ(program.readLine(5.0), "poke NFW_SERVER: TUNE ON");
+  EXPECT_EQ(st.frmMain.Satellite.text(), "AO-10");
   for (const std::string& l : linkLog) EXPECT_EQ(l.find("no answer"), std::string::npos) << l;
 }
 
