@@ -3,12 +3,29 @@
 // "Radio_Log.txt" receives event lines (gated by the radio window's "Log Events" box) and
 // driver command lines (gated by its "Log Commands" box); "DDELink_Log.txt" receives the
 // tracking link's event lines (gated by the link window's "Log Events" box). The gates are
-// read live at each line. Each line is one open/append/close, CR LF ended; an event line is
-// the message text with its own separator followed by the time of day. A file that cannot be
-// written is skipped: logging never ends the program.
+// read live at each line. Every line is CR LF ended; an event line is the message text with
+// its own separator followed by the time of day.
+//
+// A file is opened (append mode) at its first line and kept open while its lines keep
+// coming: tracking writes dozens of lines a second, and an open and a close per line cost
+// more than the line. Each line is flushed as it is written, so an operator tailing the file
+// sees it at once and a crash loses nothing. A line dropped because every gate of its file is
+// off closes that file.
+//
+// Each line still lands in the file at the path, as when every line opened the file anew:
+// before writing, the file at the path is checked (one stat) to be the one held open, by
+// its size being what has been written through the handle. A file deleted, moved away or
+// rotated by the operator or another program, or grown by another writer, is reopened at the
+// path. A file that cannot be opened or written drops the line and is opened anew for the
+// next one: logging never ends or stalls the program.
+//
+// Engine thread only.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +51,8 @@ class EventLog {
   void command(const std::string& line);
   // "text" + time into DDELink_Log.txt when the link window's box is set.
   void ddeEvent(const std::string& textWithSeparator);
-  // Lines without time into Radio_Log.txt in one open/close (the start-up dump).
+  // Lines without time into Radio_Log.txt in one write, whatever the gates (the start-up
+  // dump).
   void rawLines(const std::vector<std::string>& lines);
 
   bool radioEventsOn() const { return gates_.radioEvents && gates_.radioEvents(); }
@@ -43,9 +61,31 @@ class EventLog {
   std::string ddeLogPath() const;
 
  private:
+  // One log file held open between lines.
+  class File {
+   public:
+    explicit File(std::string path) : path_(std::move(path)) {}
+    // Appends `text` and flushes it; on any failure the text is dropped.
+    void append(const std::string& text);
+    void close() { f_.reset(); }
+
+   private:
+    struct Closer {
+      void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    bool stillAtPath() const;
+
+    std::string path_;
+    std::unique_ptr<std::FILE, Closer> f_;
+    std::uintmax_t size_ = 0;  // the file's size as written through f_
+  };
+
+  bool radioGateOn() const;
+
   const platform::Clock& clock_;
   Gates gates_;
   std::string dir_;
+  File radio_, dde_;
 };
 
 }  // namespace vexo::core

@@ -1,10 +1,12 @@
-// EventLog: gates read live, line format, and files that cannot be written.
+// EventLog: gates read live, line format, files that cannot be written, and files that change
+// under the open log (deleted, rotated, grown by another writer).
 #include "core/event_log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "sim/virtual_time.h"
@@ -95,6 +97,56 @@ TEST_F(EventLogTest, AnUnwritableLocationDropsLinesAndGoesOn) {
   std::ifstream in(dir + "/later/Radio_Log.txt", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(all, "written, 18:03:22\r\n");
+}
+
+// The log keeps its files open between lines; whatever happens to the file at the path
+// between two lines, the next line lands in the file that is at the path then.
+TEST_F(EventLogTest, EachLineLandsInTheFileAtThePath) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> meddle;
+    std::string atPath;  // the file at the path after the second line
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& p) { fs::remove(p); }, "second, 18:03:22\r\n"},
+      {"rotated",
+       [](const std::string& p) {
+         fs::rename(p, p + ".1");
+         std::ofstream(p, std::ios::binary);  // the new, empty file
+       },
+       "second, 18:03:22\r\n"},
+      {"grown by another writer",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "x\r\n"; },
+       "first, 18:03:22\r\nx\r\nsecond, 18:03:22\r\n"},
+      {"emptied", [](const std::string& p) { std::ofstream(p, std::ios::binary); },
+       "second, 18:03:22\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sub = dir + "/case";
+    fs::create_directory(sub);
+    EventLog log = makeLog(sub);
+    log.event("first, ");
+    c.meddle(log.radioLogPath());
+    log.event("second, ");
+    EXPECT_EQ(file("case/Radio_Log.txt"), c.atPath);
+    if (fs::exists(log.radioLogPath() + ".1")) {
+      EXPECT_EQ(file("case/Radio_Log.txt.1"), "first, 18:03:22\r\n");
+    }
+    fs::remove_all(sub);
+  }
+}
+
+// A write that fails (a full disk, here the device that is always full) drops the line; the
+// next line is written once the path takes it again.
+TEST_F(EventLogTest, AFailedWriteDropsTheLineAndLoggingGoesOn) {
+  EventLog log = makeLog(dir);
+  std::filesystem::create_symlink("/dev/full", log.radioLogPath());
+  log.event("lost, ");
+  std::filesystem::remove(log.radioLogPath());
+  log.event("written, ");
+  EXPECT_EQ(file("Radio_Log.txt"), "written, 18:03:22\r\n");
 }
 
 }  // namespace
