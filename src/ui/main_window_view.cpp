@@ -3,7 +3,6 @@
 #include <QFont>
 #include <optional>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -133,14 +132,16 @@ void MainWindowView::buildStatus() {
 }
 
 void MainWindowView::showControl(const std::string& name, const core::ControlState& state) {
-  binder_.apply(name, state);
   if (name == "SliderUplink" || name == "SliderDownlink") {
     // The master-radio boxes are drawn as boxes only: their captions are not for the operator.
-    if (auto* box = findChild<QWidget*>(QString::fromStdString(name)))
-      static_cast<QAbstractButton*>(box)->setText(QString());
-  } else if (name == "Satellite") {
-    sky_->track().setSatellite(state.text);
-    sky_->update();
+    core::ControlState box = state;
+    box.text.clear();
+    binder_.apply(name, box);
+    return;
+  }
+  binder_.apply(name, state);
+  if (name == "Satellite") {
+    if (sky_->track().setSatellite(state.text)) sky_->update();
   } else if (name == "Azimuth" || name == "Elevation") {
     (name == "Azimuth" ? azimuth_ : elevation_) = ToQt(state.text);
     readingTimer_.start();

@@ -8,10 +8,11 @@
 
 namespace vexo::ui {
 
-void SkyTrack::setSatellite(const std::string& name) {
-  if (name == satellite_) return;
+bool SkyTrack::setSatellite(const std::string& name) {
+  if (name == satellite_) return false;
   satellite_ = name;
   points_.clear();
+  return true;
 }
 
 bool SkyTrack::addReading(double az, double el) {

@@ -23,8 +23,8 @@ struct SkyPoint {
 
 class SkyTrack {
  public:
-  // A new satellite name starts a new pass; the same name keeps the track.
-  void setSatellite(const std::string& name);
+  // A new satellite name starts a new pass (returns true); the same name keeps the track.
+  bool setSatellite(const std::string& name);
   // A tracking reading. Readings below the horizon, out of range or repeating the last point
   // are not part of the track. Returns whether a point was added.
   bool addReading(double az, double el);

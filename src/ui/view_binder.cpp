@@ -38,21 +38,33 @@ QString DisplayText(const std::string& text) {
 
 namespace {
 
+// A state is shown whole whenever any part of it changes (a tracked field's text every
+// second): each setter below runs only for what differs from the widget, so an unchanged
+// property costs no event, relayout or repaint.
+
+template <class W>
+void showText(W* w, const QString& text) {
+  if (w->text() != text) w->setText(text);
+}
+
 // The properties every control widget shows the same way.
 void applyCommon(QWidget* w, const ControlState& s) {
-  w->setEnabled(s.enabled);
+  w->setEnabled(s.enabled);  // both ignore an unchanged value (and know a parent's part)
   w->setVisible(s.visible);
-  w->setToolTip(ToQt(s.toolTip));
+  const QString tip = ToQt(s.toolTip);
+  if (w->toolTip() != tip) w->setToolTip(tip);
 }
 
 // Black is the models' "not set" colour: the widget keeps the style's own text colour then.
 void applyColour(QWidget* w, const ControlState& s, QPalette::ColorRole role) {
+  const bool own = w->testAttribute(Qt::WA_SetPalette);
   if (s.foreColour == core::Colour{}) {
-    w->setPalette(QPalette());
+    if (own) w->setPalette(QPalette());
     return;
   }
-  QPalette p = w->palette();
   QColor c(s.foreColour.r, s.foreColour.g, s.foreColour.b);
+  QPalette p = w->palette();
+  if (own && p.color(QPalette::Active, role) == c && p.color(QPalette::Inactive, role) == c) return;
   p.setColor(QPalette::Active, role, c);
   p.setColor(QPalette::Inactive, role, c);
   w->setPalette(p);
@@ -119,8 +131,7 @@ QLineEdit* ViewBinder::textBox(QWidget* parent, const char* name, Twips at) {
   });
   appliers_[name] = [w](const ControlState& s) {
     QSignalBlocker block(w);
-    QString text = ToQt(s.text);
-    if (w->text() != text) w->setText(text);
+    showText(w, ToQt(s.text));
     applyCommon(w, s);
     applyColour(w, s, QPalette::Text);
   };
@@ -131,7 +142,7 @@ QLabel* ViewBinder::label(QWidget* parent, const char* name, Twips at) {
   auto* w = make<QLabel>(parent, name, at);
   w->setTextFormat(Qt::PlainText);  // link texts may hold '<' and must show as they are
   appliers_[name] = [w](const ControlState& s) {
-    w->setText(DisplayText(s.text));
+    showText(w, DisplayText(s.text));
     applyCommon(w, s);
     applyColour(w, s, QPalette::WindowText);
   };
@@ -146,8 +157,8 @@ QCheckBox* ViewBinder::checkBox(QWidget* parent, const char* name, Twips at) {
   });
   appliers_[name] = [w](const ControlState& s) {
     QSignalBlocker block(w);
-    w->setText(ToQt(s.text));
-    w->setChecked(s.value != 0);
+    showText(w, ToQt(s.text));
+    if (w->isChecked() != (s.value != 0)) w->setChecked(s.value != 0);
     applyCommon(w, s);
     applyColour(w, s, QPalette::WindowText);
   };
@@ -161,7 +172,7 @@ QPushButton* ViewBinder::button(QWidget* parent, const char* name, Twips at) {
   w->installEventFilter(new DoubleClickRelay(
       w, [this, control] { bridge_.act(control, [](core::Control& c) { c.dblClick(); }); }));
   appliers_[name] = [w](const ControlState& s) {
-    w->setText(ToQt(s.text));
+    showText(w, ToQt(s.text));
     applyCommon(w, s);
   };
   return w;
@@ -179,8 +190,8 @@ QPushButton* ViewBinder::optionButton(QWidget* parent, const char* name, Twips a
       w, [this, control] { bridge_.act(control, [](core::Control& c) { c.dblClick(); }); }));
   appliers_[name] = [w](const ControlState& s) {
     QSignalBlocker block(w);
-    w->setText(ToQt(s.text));
-    w->setChecked(s.value != 0);
+    showText(w, ToQt(s.text));
+    if (w->isChecked() != (s.value != 0)) w->setChecked(s.value != 0);
     applyCommon(w, s);
   };
   return w;
@@ -212,7 +223,7 @@ QComboBox* ViewBinder::comboBox(QWidget* parent, const char* name, Twips at) {
       w->clear();
       for (int i = 0; i < items.size(); ++i) w->addItem(labels[i], items[i]);
     }
-    w->setCurrentIndex(s.listIndex);
+    if (w->currentIndex() != s.listIndex) w->setCurrentIndex(s.listIndex);
     applyCommon(w, s);
   };
   return w;
@@ -221,7 +232,7 @@ QComboBox* ViewBinder::comboBox(QWidget* parent, const char* name, Twips at) {
 QGroupBox* ViewBinder::frame(QWidget* parent, const char* name, Twips at) {
   auto* w = make<QGroupBox>(parent, name, at);
   appliers_[name] = [w](const ControlState& s) {
-    w->setTitle(ToQt(s.text));
+    if (const QString title = ToQt(s.text); w->title() != title) w->setTitle(title);
     applyCommon(w, s);
   };
   return w;
@@ -237,8 +248,8 @@ QSlider* ViewBinder::slider(QWidget* parent, const char* name, Twips at) {
   });
   appliers_[name] = [w](const ControlState& s) {
     QSignalBlocker block(w);
-    w->setRange(s.min, s.max);
-    w->setValue(s.value);
+    if (w->minimum() != s.min || w->maximum() != s.max) w->setRange(s.min, s.max);
+    if (w->value() != s.value) w->setValue(s.value);
     applyCommon(w, s);
   };
   return w;
@@ -248,8 +259,8 @@ QProgressBar* ViewBinder::progressBar(QWidget* parent, const char* name, Twips a
   auto* w = make<QProgressBar>(parent, name, at);
   w->setTextVisible(false);
   appliers_[name] = [w](const ControlState& s) {
-    w->setRange(s.min, s.max);
-    w->setValue(s.value);
+    if (w->minimum() != s.min || w->maximum() != s.max) w->setRange(s.min, s.max);
+    if (w->value() != s.value) w->setValue(s.value);
     applyCommon(w, s);
   };
   return w;

@@ -150,6 +150,60 @@ class MainWindowTest : public QObject {
     QCOMPARE(child<QProgressBar>(v, "DownlinkRSSI")->value(), 200);
   }
 
+  // A control's whole state comes again whenever any part of it changes (a tracked field's
+  // text every second): what did not change must cost the window no event, relayout or
+  // repaint.
+  void unchangedStateCostsTheWindowNothing() {
+    ui::MainWindowView& v = rig_->view;
+    rig_->onEngine([](station::Station& s) {
+      s.frmMain.Satellite.setText("AO-07");
+      s.frmMain.Satellite.setForeColour(core::kBlue);
+      s.frmMain.at("LabelSatellite").setForeColour(core::kGrey);
+      s.frmMain.DDELabel.setText("SN<AO-07> AZ:120");
+      s.frmMain.RotorAuto.setEnabled(false);
+      s.frmMain.DownlinkRSSI.setValue(90);
+    });
+    QTRY_COMPARE(child<QProgressBar>(v, "DownlinkRSSI")->value(), 90);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();  // no cursor blink
+    QTest::qWait(50);
+
+    struct Counter : QObject {
+      QStringList seen;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+          case QEvent::Paint:
+          case QEvent::UpdateRequest:
+          case QEvent::LayoutRequest:
+          case QEvent::ToolTipChange:
+          case QEvent::PaletteChange:
+          case QEvent::EnabledChange:
+          case QEvent::FontChange:
+            seen << QStringLiteral("%1 on %2").arg(int(e->type())).arg(o->objectName());
+            break;
+          default:
+            break;
+        }
+        return false;
+      }
+    } counter;
+    qApp->installEventFilter(&counter);
+    // Every control's state again, unchanged; then the caption, which comes after them all.
+    rig_->onEngine([](station::Station& s) {
+      for (const auto& c : s.frmMain.controls()) c->setToolTip(c->state().toolTip);
+      s.frmMain.setCaption("after the controls");
+    });
+    QTRY_COMPARE(v.windowTitle(), QStringLiteral("after the controls"));
+    QTest::qWait(50);  // a repaint would be queued by now
+    qApp->removeEventFilter(&counter);
+    QVERIFY2(counter.seen.isEmpty(), qPrintable(counter.seen.join(QLatin1String(", "))));
+
+    // The counter does see a change.
+    qApp->installEventFilter(&counter);
+    rig_->onEngine([](station::Station& s) { s.frmMain.Azimuth.setToolTip("Antenna azimuth."); });
+    QTRY_VERIFY(!counter.seen.isEmpty());
+    qApp->removeEventFilter(&counter);
+  }
+
   void operatorClicksReachEngine() {
     ui::MainWindowView& v = rig_->view;
     QCOMPARE(rig_->onEngine([](station::Station& s) { return s.frmMain.RotorAuto.value(); }), 1);
