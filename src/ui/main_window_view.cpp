@@ -23,6 +23,7 @@
 #include "ui/qt_text.h"
 #include "ui/sky_view.h"
 #include "ui/station_status.h"
+#include "ui/status_line.h"
 #include "ui/twips.h"
 
 namespace vexo::ui {
@@ -117,18 +118,11 @@ void MainWindowView::buildSky(QWidget* area) {
 }
 
 void MainWindowView::buildStatus() {
-  auto* line = new QLabel(this);
-  line->setObjectName(QStringLiteral("StatusLine"));
-  line->setTextFormat(Qt::PlainText);
-  line->setFont(centralWidget()->font());
-  // Always room for every line, and never wider than the window: a line too long for it loses
-  // its middle (a long device path), never its end (the state), and the tooltip shows it whole.
-  line->setMinimumHeight(line->fontMetrics().lineSpacing() * kStatusLines + 4);
-  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  statusBar()->addWidget(line, 1);
+  statusLine_ = new StatusLine(kStatusLines, this);
+  statusLine_->setObjectName(QStringLiteral("StatusLine"));
+  statusLine_->setFont(centralWidget()->font());
+  statusBar()->addWidget(statusLine_, 1);
   statusBar()->setSizeGripEnabled(false);
-  statusLabel_ = line;
 }
 
 void MainWindowView::showControl(const std::string& name, const core::ControlState& state) {
@@ -167,10 +161,7 @@ void MainWindowView::refreshStatus() {
 void MainWindowView::showStatus(const StationStatus& status) {
   QStringList lines;
   for (const std::string& l : StatusLines(status)) lines << ToQt(l);
-  if (lines != statusLines_) {
-    statusLines_ = lines;
-    fitStatus();
-  }
+  statusLine_->setLines(lines);
   std::optional<SkyPoint> rotor;
   if (status.rotor.skyAz && status.rotor.skyEl)
     rotor = SkyPoint{*status.rotor.skyAz, *status.rotor.skyEl};
@@ -178,20 +169,6 @@ void MainWindowView::showStatus(const StationStatus& status) {
     sky_->track().setRotor(rotor);
     sky_->update();
   }
-}
-
-void MainWindowView::fitStatus() {
-  auto* line = static_cast<QLabel*>(statusLabel_);
-  if (!line) return;
-  const int width = line->contentsRect().width() - 2 * line->margin();
-  const QFontMetrics fm(line->font());
-  QStringList shown;
-  for (const QString& l : statusLines_)
-    shown << (width > 0 ? fm.elidedText(l, Qt::ElideMiddle, width) : l);
-  const QString text = shown.join(QLatin1Char('\n'));
-  if (line->text() != text) line->setText(text);
-  const QString whole = statusLines_.join(QLatin1Char('\n'));
-  if (line->toolTip() != whole) line->setToolTip(whole);
 }
 
 void MainWindowView::requestQuit() {
@@ -350,7 +327,6 @@ void MainWindowView::closeEvent(QCloseEvent* event) {
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) previewKey(watched, event);
-  if (event->type() == QEvent::Resize && watched == statusLabel_) fitStatus();
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -23,7 +23,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
-#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -34,6 +33,7 @@ namespace vexo::ui {
 
 class EngineHost;
 class SkyView;
+class StatusLine;
 struct StationStatus;
 
 class MainWindowView : public QMainWindow {
@@ -75,7 +75,6 @@ class MainWindowView : public QMainWindow {
   void buildStatus();
   void showControl(const std::string& name, const core::ControlState& state);
   void showStatus(const StationStatus& status);
-  void fitStatus();
   void takeReading();
 
   EngineHost& host_;
@@ -94,8 +93,7 @@ class MainWindowView : public QMainWindow {
   QString azimuth_, elevation_;
   QPointer<QWidget> quitQuestion_;
   bool statusPending_ = false;  // a snapshot has been asked for and not yet shown
-  QStringList statusLines_;     // the status lines whole (the label shows them fitted)
-  QWidget* statusLabel_ = nullptr;
+  StatusLine* statusLine_ = nullptr;
 };
 
 }  // namespace vexo::ui

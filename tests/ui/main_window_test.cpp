@@ -39,6 +39,7 @@
 #include "ui/message_view.h"
 #include "ui/qt_desktop.h"
 #include "ui/sky_view.h"
+#include "ui/status_line.h"
 #include "ui/twips.h"
 
 using namespace vexo;
@@ -84,6 +85,31 @@ W* child(QWidget& parent, const char* name) {
   if (!w) qFatal("no widget %s", name);
   return w;
 }
+
+// Notes the events by which a window re-lays out or repaints, or learns of a changed
+// tooltip, palette, state or font ("type on objectName"), while installed on the application.
+struct EventTally : QObject {
+  QStringList seen;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Paint:
+      case QEvent::UpdateRequest:
+      case QEvent::LayoutRequest:
+      case QEvent::ToolTipChange:
+      case QEvent::PaletteChange:
+      case QEvent::EnabledChange:
+      case QEvent::FontChange:
+        seen << QStringLiteral("%1 on %2").arg(int(e->type())).arg(o->objectName());
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  bool saw(QEvent::Type type) const {
+    return seen.filter(QStringLiteral("%1 on").arg(int(type))).size() > 0;
+  }
+};
 
 }  // namespace
 
@@ -167,25 +193,7 @@ class MainWindowTest : public QObject {
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();  // no cursor blink
     QTest::qWait(50);
 
-    struct Counter : QObject {
-      QStringList seen;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        switch (e->type()) {
-          case QEvent::Paint:
-          case QEvent::UpdateRequest:
-          case QEvent::LayoutRequest:
-          case QEvent::ToolTipChange:
-          case QEvent::PaletteChange:
-          case QEvent::EnabledChange:
-          case QEvent::FontChange:
-            seen << QStringLiteral("%1 on %2").arg(int(e->type())).arg(o->objectName());
-            break;
-          default:
-            break;
-        }
-        return false;
-      }
-    } counter;
+    EventTally counter;
     qApp->installEventFilter(&counter);
     // Every control's state again, unchanged; then the caption, which comes after them all.
     rig_->onEngine([](station::Station& s) {
@@ -351,7 +359,7 @@ class MainWindowTest : public QObject {
 
   void statusLineShowsWhatTheEngineReports() {
     ui::MainWindowView& v = rig_->view;
-    auto* line = child<QLabel>(v, "StatusLine");
+    auto* line = child<ui::StatusLine>(v, "StatusLine");
     QTRY_COMPARE(line->text(), QStringLiteral("Link: none configured\nRadios: none selected\n"
                                               "Rotor: none"));
     // A rotor that has been sent a position: its type, port and the angles sent.
@@ -364,9 +372,15 @@ class MainWindowTest : public QObject {
       s.rotor.AskedAz = 91.4;  // a flipped pass: the antenna looks west over the zenith
       s.rotor.AskedEl = 168;
     });
+    // New lines repaint the line only: it does not change size, so nothing is laid out anew.
+    EventTally events;
+    qApp->installEventFilter(&events);
     v.refreshStatus();
     QTRY_VERIFY(line->text().endsWith(
         QStringLiteral("Rotor: GS-232 on COM2, sent az 271\u00b0 el 12\u00b0")));
+    QTRY_VERIFY(events.saw(QEvent::Paint));
+    qApp->removeEventFilter(&events);
+    QVERIFY2(!events.saw(QEvent::LayoutRequest), qPrintable(events.seen.join(QLatin1String(", "))));
     // The sky view marks the rotor where the antenna points in the sky.
     const auto& rotor = v.skyView()->track().rotor();
     QVERIFY(rotor.has_value());
@@ -378,7 +392,7 @@ class MainWindowTest : public QObject {
   // the tooltip keeps it whole.
   void statusLineFitsTheDefaultWidth() {
     ui::MainWindowView& v = rig_->view;
-    auto* line = child<QLabel>(v, "StatusLine");
+    auto* line = child<ui::StatusLine>(v, "StatusLine");
     const std::string path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4E5-if00-port0";
     rig_->onEngine([path](station::Station& s) {
       s.frmRotor.RotorType.setText("GS-232");

@@ -32,6 +32,7 @@
 #include "ui/engine_host.h"
 #include "ui/main_window_view.h"
 #include "ui/settings_window_view.h"
+#include "ui/status_line.h"
 
 using namespace vexo;
 
@@ -392,7 +393,7 @@ class StationSetupTest : public QObject {
     // Tracking on radio 1: the status line names its device as the lists do, and it answers.
     rig_->onEngine([](station::Station& s) { s.frmMain.DownlinkIndex.setText("1"); });
     rig_->main.refreshStatus();
-    auto* status = child<QLabel>(rig_->main, "StatusLine");
+    auto* status = child<ui::StatusLine>(rig_->main, "StatusLine");
     QTRY_VERIFY2(status->toolTip().contains(QStringLiteral(
                      "Downlink radio 1: IC-910 on COM5 (simulated IC-910), answering")),
                  qPrintable(status->toolTip()));
