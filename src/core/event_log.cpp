@@ -25,8 +25,11 @@ bool EventLog::File::stillAtPath() const {
 // Any failure (missing or read-only directory, a locked or full disk) drops the text: a log
 // line is never worth ending or stalling the program. The handle is let go then, so the next
 // line opens the path anew.
-void EventLog::File::append(const std::string& text) {
-  if (f_ && !stillAtPath()) close();
+void EventLog::File::append(const std::string& text, double now) {
+  if (f_ && now >= nextCheck_) {
+    if (!stillAtPath()) close();
+    nextCheck_ = now + 1;
+  }
   if (!f_) {
     f_.reset(std::fopen(path_.c_str(), "ab"));  // append mode: every write goes to the end
     if (!f_) return;
@@ -37,6 +40,7 @@ void EventLog::File::append(const std::string& text) {
       return;
     }
     size_ = static_cast<std::uintmax_t>(end);
+    nextCheck_ = now + 1;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), f_.get()) == text.size() &&
                        std::fflush(f_.get()) == 0;
@@ -71,7 +75,7 @@ void EventLog::event(const std::string& textWithSeparator) {
     if (!on(gates_.radioCommands)) radio_.close();
     return;
   }
-  radio_.append(textWithSeparator + clock_.timeOfDay() + "\r\n");
+  append(radio_, textWithSeparator + clock_.timeOfDay() + "\r\n");
 }
 
 void EventLog::command(const std::string& line) {
@@ -79,7 +83,7 @@ void EventLog::command(const std::string& line) {
     if (!on(gates_.radioEvents)) radio_.close();
     return;
   }
-  radio_.append(line + "\r\n");
+  append(radio_, line + "\r\n");
 }
 
 void EventLog::ddeEvent(const std::string& textWithSeparator) {
@@ -87,13 +91,13 @@ void EventLog::ddeEvent(const std::string& textWithSeparator) {
     dde_.close();
     return;
   }
-  dde_.append(textWithSeparator + clock_.timeOfDay() + "\r\n");
+  append(dde_, textWithSeparator + clock_.timeOfDay() + "\r\n");
 }
 
 void EventLog::rawLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
-  if (!text.empty()) radio_.append(text);
+  if (!text.empty()) append(radio_, text);
   if (!radioGateOn()) radio_.close();
 }
 

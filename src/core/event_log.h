@@ -12,12 +12,14 @@
 // sees it at once and a crash loses nothing. A line dropped because every gate of its file is
 // off closes that file.
 //
-// Each line still lands in the file at the path, as when every line opened the file anew:
-// before writing, the file at the path is checked (one stat) to be the one held open, by
-// its size being what has been written through the handle. A file deleted, moved away or
-// rotated by the operator or another program, or grown by another writer, is reopened at the
-// path. A file that cannot be opened or written drops the line and is opened anew for the
-// next one: logging never ends or stalls the program.
+// Lines land in the file at the path, as when every line opened the file anew, within a
+// second: at the first line of each second (the clock's) the file at the path is checked (one
+// stat) to be the one held open, by its size being what has been written through the handle.
+// A file deleted, moved away or rotated by the operator or another program, or grown by
+// another writer, is then reopened at the path; the lines of the second before went to the
+// file held open. Checking every line would cost as much as writing it. A file that cannot be
+// opened or written drops the line and is opened anew for the next one: logging never ends or
+// stalls the program.
 //
 // Engine thread only.
 #pragma once
@@ -65,8 +67,8 @@ class EventLog {
   class File {
    public:
     explicit File(std::string path) : path_(std::move(path)) {}
-    // Appends `text` and flushes it; on any failure the text is dropped.
-    void append(const std::string& text);
+    // Appends `text` and flushes it; on any failure the text is dropped. now: the clock's.
+    void append(const std::string& text, double now);
     void close() { f_.reset(); }
 
    private:
@@ -78,9 +80,11 @@ class EventLog {
     std::string path_;
     std::unique_ptr<std::FILE, Closer> f_;
     std::uintmax_t size_ = 0;  // the file's size as written through f_
+    double nextCheck_ = 0;     // when the path is next compared with f_
   };
 
   bool radioGateOn() const;
+  void append(File& file, const std::string& text) { file.append(text, clock_.now()); }
 
   const platform::Clock& clock_;
   Gates gates_;

@@ -99,9 +99,9 @@ TEST_F(EventLogTest, AnUnwritableLocationDropsLinesAndGoesOn) {
   EXPECT_EQ(all, "written, 18:03:22\r\n");
 }
 
-// The log keeps its files open between lines; whatever happens to the file at the path
-// between two lines, the next line lands in the file that is at the path then.
-TEST_F(EventLogTest, EachLineLandsInTheFileAtThePath) {
+// The log keeps its files open between lines; whatever happens to the file at the path, the
+// lines from the next second on land in the file that is at the path then.
+TEST_F(EventLogTest, LinesLandInTheFileAtThePath) {
   namespace fs = std::filesystem;
   struct Case {
     const char* what;
@@ -109,30 +109,31 @@ TEST_F(EventLogTest, EachLineLandsInTheFileAtThePath) {
     std::string atPath;  // the file at the path after the second line
   };
   const Case cases[] = {
-      {"deleted", [](const std::string& p) { fs::remove(p); }, "second, 18:03:22\r\n"},
+      {"deleted", [](const std::string& p) { fs::remove(p); }, "second\r\n"},
       {"rotated",
        [](const std::string& p) {
          fs::rename(p, p + ".1");
          std::ofstream(p, std::ios::binary);  // the new, empty file
        },
-       "second, 18:03:22\r\n"},
+       "second\r\n"},
       {"grown by another writer",
        [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "x\r\n"; },
-       "first, 18:03:22\r\nx\r\nsecond, 18:03:22\r\n"},
-      {"emptied", [](const std::string& p) { std::ofstream(p, std::ios::binary); },
-       "second, 18:03:22\r\n"},
+       "first\r\nx\r\nsecond\r\n"},
+      {"emptied", [](const std::string& p) { std::ofstream(p, std::ios::binary); }, "second\r\n"},
   };
+  commands = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string sub = dir + "/case";
     fs::create_directory(sub);
     EventLog log = makeLog(sub);
-    log.event("first, ");
+    log.command("first");
     c.meddle(log.radioLogPath());
-    log.event("second, ");
+    clock.advanceTo(clock.now() + 1);
+    log.command("second");
     EXPECT_EQ(file("case/Radio_Log.txt"), c.atPath);
     if (fs::exists(log.radioLogPath() + ".1")) {
-      EXPECT_EQ(file("case/Radio_Log.txt.1"), "first, 18:03:22\r\n");
+      EXPECT_EQ(file("case/Radio_Log.txt.1"), "first\r\n");
     }
     fs::remove_all(sub);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "drivers/port_test_support.h"
 #include "rotor/rotor_io.h"
@@ -86,9 +87,12 @@ class ChannelTest : public testing::PortStationTest {
     st.frmRotor.RotorBaud.setText(baud);
     OpenRotorPort(st);
   }
+  // The event lines since the last call. The log is emptied, not deleted: the station keeps
+  // it open and finds a file deleted under it only at its next second (of the clock, which
+  // stands still here), while its appends follow an emptied file at once.
   Lines events() {
     Lines e = eventTexts();
-    std::filesystem::remove(dir_ + "/Radio_Log.txt");
+    std::ofstream(dir_ + "/Radio_Log.txt", std::ios::binary | std::ios::trunc);
     return e;
   }
 
