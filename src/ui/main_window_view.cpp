@@ -135,7 +135,7 @@ void MainWindowView::showControl(const std::string& name, const core::ControlSta
   }
   binder_.apply(name, state);
   if (name == "Satellite") {
-    if (sky_->track().setSatellite(state.text)) sky_->update();
+    sky_->setSatellite(state.text);
   } else if (name == "Azimuth" || name == "Elevation") {
     (name == "Azimuth" ? azimuth_ : elevation_) = ToQt(state.text);
     readingTimer_.start();
@@ -144,7 +144,7 @@ void MainWindowView::showControl(const std::string& name, const core::ControlSta
 
 void MainWindowView::takeReading() {
   std::optional<double> az = angleOf(azimuth_), el = angleOf(elevation_);
-  if (az && el && sky_->track().addReading(*az, *el)) sky_->update();
+  if (az && el) sky_->addReading(*az, *el);
 }
 
 void MainWindowView::refreshStatus() {
@@ -165,10 +165,7 @@ void MainWindowView::showStatus(const StationStatus& status) {
   std::optional<SkyPoint> rotor;
   if (status.rotor.skyAz && status.rotor.skyEl)
     rotor = SkyPoint{*status.rotor.skyAz, *status.rotor.skyEl};
-  if (rotor != sky_->track().rotor()) {
-    sky_->track().setRotor(rotor);
-    sky_->update();
-  }
+  sky_->setRotor(rotor);
 }
 
 void MainWindowView::requestQuit() {

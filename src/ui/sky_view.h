@@ -5,10 +5,17 @@
 //
 // SkyTrack is the plot's model (plain data, no painting): the pass's points, cleared when the
 // satellite changes, and the rotor's position. SkyPlotPoint maps a direction to the plot.
+//
+// While tracking a point comes every second and the rotor moves every few: the view keeps the
+// plot's grid and the track drawn so far as pictures, draws only a new point's segment onto
+// the track, and repaints only the part of the plot that changed. A long pass costs no more
+// per reading than a short one.
 #pragma once
 
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,14 +56,34 @@ class SkyView : public QWidget {
 
  public:
   explicit SkyView(QWidget* parent = nullptr);
-  SkyTrack& track() { return track_; }
   const SkyTrack& track() const { return track_; }
+
+  // The model's changes, each repainting what it changes.
+  void setSatellite(const std::string& name);
+  void addReading(double az, double el);
+  void setRotor(std::optional<SkyPoint> rotor);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  struct Plot {
+    QPointF centre;
+    double radius;
+  };
+  Plot plot() const;
+  QRect around(const SkyPoint& p, int reach) const;  // the pixels within reach of a point
+  QPixmap layer() const;                             // an empty picture of the widget's size
+  void drawGrid();
+  void drawTrack();  // the points not yet on the track's picture
+  void forgetPictures();
+
   SkyTrack track_;
+  QPixmap grid_;           // rim, rings, cross and compass letters
+  QPixmap trail_;          // the track's segments, transparent elsewhere
+  std::size_t drawn_ = 0;  // points already on trail_
 };
 
 }  // namespace vexo::ui

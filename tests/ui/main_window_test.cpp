@@ -436,6 +436,55 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(track.points(), expected);
   }
 
+  // The sky view repaints only what a reading or a rotor move changes, over pictures of what
+  // it drew before: followed reading by reading, a pass must look as when drawn whole.
+  void skyViewDrawnPieceByPieceLooksAsDrawnWhole() {
+    struct Step {
+      double az, el;
+      std::optional<ui::SkyPoint> rotor;
+    };
+    const Step pass[] = {{150, 0.5, std::nullopt},         {155, 10, ui::SkyPoint{150, 5}},
+                         {170, 35, ui::SkyPoint{160, 20}}, {210, 60, ui::SkyPoint{200, 55}},
+                         {250, 30, std::nullopt},          {262, 4, ui::SkyPoint{262, 4}}};
+    auto shown = [](ui::SkyView& v) {
+      return v.screen()->grabWindow(v.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ui::SkyView live;
+    live.resize(160, 160);
+    live.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&live));
+    live.setSatellite("AO-07");
+    QImage whole;
+    for (const Step& s : pass) {
+      live.addReading(s.az, s.el);
+      live.setRotor(s.rotor);
+      QCoreApplication::processEvents();  // the partial repaint
+
+      ui::SkyView fresh;  // the same state, drawn at once
+      fresh.resize(live.size());
+      fresh.setSatellite("AO-07");
+      for (const Step& t : pass) {
+        fresh.addReading(t.az, t.el);
+        if (&t == &s) break;
+      }
+      fresh.setRotor(s.rotor);
+      fresh.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+      whole = shown(fresh);
+      QCOMPARE(shown(live), whole);
+    }
+    // A new satellite starts from an empty plot.
+    live.setSatellite("FO-29");
+    live.setRotor(std::nullopt);
+    QCoreApplication::processEvents();
+    ui::SkyView empty;
+    empty.resize(live.size());
+    empty.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&empty));
+    QCOMPARE(shown(live), shown(empty));
+    QVERIFY(shown(empty) != whole);
+  }
+
   void quittingAsksWhileRadiosOrRotorAreActive() {
     ui::MainWindowView& v = rig_->view;
     int finished = finishedCounter();
