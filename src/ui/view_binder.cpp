@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "ui/frame_box.h"
 #include "ui/qt_text.h"
 #include "ui/twips.h"
 #include "ui/window_bridge.h"
@@ -230,7 +231,7 @@ QComboBox* ViewBinder::comboBox(QWidget* parent, const char* name, Twips at) {
 }
 
 QGroupBox* ViewBinder::frame(QWidget* parent, const char* name, Twips at) {
-  auto* w = make<QGroupBox>(parent, name, at);
+  auto* w = make<FrameBox>(parent, name, at);
   appliers_[name] = [w](const ControlState& s) {
     if (const QString title = ToQt(s.text); w->title() != title) w->setTitle(title);
     applyCommon(w, s);

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "station/station.h"
 #include "ui/about_view.h"
 #include "ui/engine_host.h"
+#include "ui/frame_box.h"
 #include "ui/help_view.h"
 #include "ui/key_codes.h"
 #include "ui/main_window_view.h"
@@ -483,6 +485,59 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&empty));
     QCOMPARE(shown(live), shown(empty));
     QVERIFY(shown(empty) != whole);
+  }
+
+  // A frame keeps its drawing as a picture while the fields in it change: whatever changes,
+  // it must look as a plain group box drawn anew in the same state. Both lie in one window
+  // (so they share its activation), in a font of their own, as in the main window.
+  void frameDrawnOverAndOverLooksAsDrawnAnew() {
+    struct Frame {
+      QGroupBox* box;
+      QLineEdit* field;
+      Frame(QGroupBox* made, int x) : box(made) {
+        box->setTitle(QStringLiteral("Rotor"));
+        box->setGeometry(x, 5, 190, 110);
+        field = new QLineEdit(box);
+        field->setGeometry(20, 40, 100, 24);
+        field->setFocusPolicy(Qt::NoFocus);  // no cursor: the frames differ in nothing else
+        box->show();
+      }
+    };
+    QWidget window;
+    window.resize(400, 120);
+    QFont compact = window.font();
+    compact.setPointSizeF(8);
+    window.setFont(compact);
+    Frame live(new ui::FrameBox(&window), 5);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto shown = [&window](const Frame& f) {
+      return window.screen()->grabWindow(window.winId()).toImage().copy(f.box->geometry());
+    };
+    const std::function<void(Frame&)> changes[] = {
+        [](Frame& f) { f.field->setText(QStringLiteral("151.2")); },
+        [](Frame& f) { f.box->setTitle(QStringLiteral("Rotor (Flipped)")); },
+        [](Frame& f) { f.box->setEnabled(false); },
+        [](Frame& f) { f.box->setFont(QFont(f.box->font().family(), 14)); },
+        [](Frame& f) {
+          QPalette p = f.box->palette();
+          p.setColor(QPalette::WindowText, Qt::red);
+          f.box->setPalette(p);
+        },
+    };
+    QImage before = shown(live);
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+      changes[i](live);
+      QCoreApplication::processEvents();
+      const QImage now = shown(live);
+      Frame fresh(new QGroupBox(&window), 205);
+      for (std::size_t j = 0; j <= i; ++j) changes[j](fresh);
+      QCoreApplication::processEvents();
+      QCOMPARE(now, shown(fresh));
+      QVERIFY2(now != before, qPrintable(QStringLiteral("change %1 shows").arg(i)));
+      before = now;
+      delete fresh.box;
+    }
   }
 
   void quittingAsksWhileRadiosOrRotorAreActive() {
