@@ -194,6 +194,27 @@ TEST_F(SocketDdeTest, StaleSocketIsReplaced) {
   EXPECT_EQ(got, "AO-7");
 }
 
+// A server on `listener` that takes `conversations` conversations one after another,
+// acknowledges each initiate, then reads and ignores everything until the client hangs up.
+std::thread SilentAfterInitiate(int listener, int conversations) {
+  return std::thread([listener, conversations] {
+    for (int n = 0; n < conversations; ++n) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 3000) <= 0) return;
+      int fd = accept(listener, nullptr, nullptr);
+      char buf[256];
+      pollfd q{fd, POLLIN, 0};
+      poll(&q, 1, 2000);
+      (void)!read(fd, buf, sizeof buf);
+      std::string ack = wire::Encode(Verb::Ack);
+      (void)!write(fd, ack.data(), ack.size());
+      while (poll(&q, 1, 2000) > 0 && read(fd, buf, sizeof buf) > 0) {
+      }
+      close(fd);
+    }
+  });
+}
+
 TEST_F(SocketDdeTest, HangingServerCostsTheTimeoutThenTheConversationEnds) {
   mkdir(runtime.linkDir().c_str(), 0700);
   int listener = ddesock::ListenUnix(runtime.linkDir() + "/hung");
@@ -210,21 +231,7 @@ TEST_F(SocketDdeTest, HangingServerCostsTheTimeoutThenTheConversationEnds) {
   close(listener);
   listener = ddesock::ListenUnix(runtime.linkDir() + "/silent");
   ASSERT_GE(listener, 0);
-  std::thread fake([&] {
-    pollfd p{listener, POLLIN, 0};
-    poll(&p, 1, 2000);
-    int fd = accept(listener, nullptr, nullptr);
-    char buf[256];
-    pollfd q{fd, POLLIN, 0};
-    poll(&q, 1, 2000);
-    (void)!read(fd, buf, sizeof buf);
-    std::string ack = wire::Encode(Verb::Ack);
-    (void)!write(fd, ack.data(), ack.size());
-    // Reads and ignores everything until the client gives up and hangs up.
-    while (poll(&q, 1, 2000) > 0 && read(fd, buf, sizeof buf) > 0) {
-    }
-    close(fd);
-  });
+  std::thread fake = SilentAfterInitiate(listener, 1);
   logs.clear();
   auto conv = open("silent", "t");
   if (!conv) fake.join();
@@ -246,23 +253,7 @@ TEST_F(SocketDdeTest, CallsWaitThroughTheEnginesWaiterAndAnAbandonedCallEndsItsC
   mkdir(runtime.linkDir().c_str(), 0700);
   const int listener = ddesock::ListenUnix(runtime.linkDir() + "/silent");
   ASSERT_GE(listener, 0);
-  // Acknowledges each conversation, then answers nothing.
-  std::thread fake([&] {
-    for (int n = 0; n < 2; ++n) {
-      pollfd p{listener, POLLIN, 0};
-      if (poll(&p, 1, 3000) <= 0) return;
-      int fd = accept(listener, nullptr, nullptr);
-      char buf[256];
-      pollfd q{fd, POLLIN, 0};
-      poll(&q, 1, 2000);
-      (void)!read(fd, buf, sizeof buf);
-      std::string ack = wire::Encode(Verb::Ack);
-      (void)!write(fd, ack.data(), ack.size());
-      while (poll(&q, 1, 2000) > 0 && read(fd, buf, sizeof buf) > 0) {
-      }
-      close(fd);
-    }
-  });
+  std::thread fake = SilentAfterInitiate(listener, 2);
   std::vector<double> waits;
   station->setWaiter([&](int fd, double seconds) {
     waits.push_back(seconds);
